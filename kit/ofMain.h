@@ -1,0 +1,7 @@
+#pragma once
+// Everything the program uses of the kit.
+#include "ofConstants.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+#include "ofVec2f.h"
+#include "ofVec3f.h"

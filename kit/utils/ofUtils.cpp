@@ -1,0 +1,52 @@
+#include "ofUtils.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <climits>
+
+namespace {
+std::string dataRoot = "data/";
+std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
+}  // namespace
+
+std::string ofExecutableFolder() {
+  char buffer[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  if (n <= 0) return "./";
+  std::string path(buffer, static_cast<size_t>(n));
+  return path.substr(0, path.find_last_of('/') + 1);
+}
+
+void ofSetDataPathRoot(const std::string& root) {
+  if (chdir(ofExecutableFolder().c_str()) != 0) {
+    // Stay where we are: relative paths then resolve from the current folder.
+  }
+  dataRoot = root;
+  if (!dataRoot.empty() && dataRoot.back() != '/') dataRoot += '/';
+}
+
+std::string ofToDataPath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  return dataRoot + path;
+}
+
+float ofGetElapsedTimef() {
+  std::chrono::duration<double> d = std::chrono::steady_clock::now() - startTime;
+  return static_cast<float>(d.count());
+}
+
+unsigned long long ofGetElapsedTimeMillis() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime)
+      .count();
+}
+
+void ofResetElapsedTimeCounter() { startTime = std::chrono::steady_clock::now(); }
+
+std::string ofToLower(const std::string& text) {
+  std::string out = text;
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}

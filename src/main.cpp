@@ -1,0 +1,6 @@
+#include "ofMain.h"
+
+int main() {
+  ofSetDataPathRoot("../Resources/data/");
+  return 0;
+}
