@@ -5,3 +5,4 @@
 #include "ofUtils.h"
 #include "ofVec2f.h"
 #include "ofVec3f.h"
+#include "ofMainThread.h"

@@ -1,0 +1,23 @@
+#include "ofGtk.h"
+
+#include <gtk/gtk.h>
+
+#include "ofLog.h"
+
+namespace {
+enum class GtkStart { notYet, running, failed };
+GtkStart gtkState = GtkStart::notYet;
+}  // namespace
+
+bool ofGtkInit() {
+  if (gtkState == GtkStart::notYet) {
+    gtkState = gtk_init_check(nullptr, nullptr) ? GtkStart::running : GtkStart::failed;
+    if (gtkState == GtkStart::failed) ofLog(OF_LOG_ERROR, "GTK could not start: dialogs are unavailable");
+  }
+  return gtkState == GtkStart::running;
+}
+
+void ofGtkPumpEvents() {
+  if (gtkState != GtkStart::running) return;
+  while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+}
