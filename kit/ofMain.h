@@ -6,3 +6,7 @@
 #include "ofVec2f.h"
 #include "ofVec3f.h"
 #include "ofMainThread.h"
+#include "ofBaseSoundInput.h"
+#include "ofBaseSoundOutput.h"
+#include "ofSoundPlayer.h"
+#include "ofSoundStream.h"
