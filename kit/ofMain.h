@@ -13,3 +13,7 @@
 #include "ofGLUtils.h"
 #include "ofBaseHasTexture.h"
 #include "ofAppRunner.h"
+#include "ofBaseSoundInput.h"
+#include "ofBaseSoundOutput.h"
+#include "ofSoundPlayer.h"
+#include "ofSoundStream.h"

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "ofImage.h"
+#include "ofSoundPlayer.h"
 #include "ofUtils.h"
 
 namespace {
@@ -21,7 +22,10 @@ void ofRunApp(ofBaseApp* app) {
   runningWindow->runAppViaInfiniteLoop(app);
 }
 
-void ofExitHook() { ofCloseFreeImage(); }
+void ofExitHook() {
+  ofSoundShutdown();
+  ofCloseFreeImage();
+}
 
 int ofGetWidth() { return runningWindow ? runningWindow->getWidth() : 0; }
 int ofGetHeight() { return runningWindow ? runningWindow->getHeight() : 0; }

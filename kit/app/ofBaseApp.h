@@ -1,9 +1,11 @@
 #pragma once
+#include "ofBaseSoundInput.h"
+#include "ofBaseSoundOutput.h"
 #include "ofDragInfo.h"
 #include "ofMessage.h"
 
 // The application: the kit calls these on the main thread, one at a time.
-class ofBaseApp {
+class ofBaseApp : public ofBaseSoundInput, public ofBaseSoundOutput {
 public:
   virtual ~ofBaseApp() = default;
 
