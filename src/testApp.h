@@ -1,4 +1,7 @@
 #pragma once
+#include <vector>
+
+#include "ImageSet.h"
 #include "ofMain.h"
 
 // Where the window goes on a screen of sw × sh: 0.65 of the screen, centred.
@@ -28,9 +31,17 @@ public:
   void dragEvent(ofDragInfo dragInfo) override;
   void gotMessage(ofMessage msg) override;
 
+  // A corner of the plate's rigid rectangle lies strictly inside the canvas.
+  bool isInbox(ImageSet& imageSet);
+
+  ofFbo canvasFbo;
+  ofFbo slitFbo;
+  ofFbo slitBackFbo;
   float viewScale;
+  std::vector<ImageSet> plates;
   ofTexture fireTexture;
   float sceneAngle;
+  unsigned char* slitHits;
   int slitWidth;
   float fov;
   bool hasCamera;
@@ -47,4 +58,14 @@ public:
   ofTexture questionTitle;
   ofTexture instructionsTitle;
   bool smokeEnabled;
+  ofSoundPlayer fireSound;
+  ofSoundPlayer clickSound;
+  ofSoundPlayer overButtonSound;
+  ofSoundPlayer overImageSound;
+
+private:
+  // A plate as the canvas shows it, without its outline.
+  void drawPlate(ImageSet& entry);
+  // Refills slitHits; true when any row is crossed.
+  bool countSlitHits();
 };
