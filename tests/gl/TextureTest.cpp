@@ -129,3 +129,17 @@ TEST_F(GlTest, PixelsLargerThanTheTextureAreRefusedWithALine) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[ofTexture:error] loadData(): 1 x 1 pixels do not fit the texture of 0 x 0\n");
 }
+
+TEST_F(GlTest, ATextureBeyondTheDriversLimitStaysEmptyWithALine) {
+  GLint limit = 0;
+  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB, &limit);
+  ofTexture texture;
+  testing::internal::CaptureStderr();
+  texture.allocate(limit + 1, 4, GL_RGBA, true);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[ofTexture:error] allocate(): " + std::to_string(limit + 1) + " x 4 is larger than the " +
+                std::to_string(limit) + " pixels a side the driver allows\n");
+  EXPECT_FALSE(texture.isAllocated());
+  texture.draw(0, 0, 10, 10);
+  EXPECT_EQ(GlContext::windowPixel(5, 5), black);
+}
