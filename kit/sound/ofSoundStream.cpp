@@ -63,6 +63,9 @@ bool ofSoundStream::setup(ofBaseSoundInput* input, int outChannels, int channels
         failures += RtAudio::getApiName(api) + ": the device refused the stream; ";
         continue;
       }
+      if (frames != static_cast<unsigned int>(bufferSize)) {
+        ofLogWarning("ofSoundStream") << "the device delivers " << frames << " frames per buffer";
+      }
       candidate->startStream();
       audio = std::move(candidate);
       return true;

@@ -45,8 +45,10 @@ bool PulseSandbox::play(const std::string& path) {
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = "paplay", device = "--device=lumivane_sink", file = path;
-  char* argv[] = {program.data(), device.data(), file.data(), nullptr};
+  // A short latency keeps the null sink from rendering seconds ahead, which would hold
+  // back what its monitor records.
+  std::string program = "paplay", device = "--device=lumivane_sink", latency = "--latency-msec=20", file = path;
+  char* argv[] = {program.data(), device.data(), latency.data(), file.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawnp(&pid, "paplay", nullptr, nullptr, argv, envp.data()) != 0) return false;
   players.push_back(pid);
