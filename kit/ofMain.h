@@ -6,3 +6,5 @@
 #include "ofVec2f.h"
 #include "ofVec3f.h"
 #include "ofMainThread.h"
+#include "ofFile.h"
+#include "ofShader.h"
