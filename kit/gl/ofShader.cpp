@@ -2,7 +2,9 @@
 
 #include <sstream>
 
+#include "ofBaseHasTexture.h"
 #include "ofLog.h"
+#include "ofTexture.h"
 
 namespace {
 
@@ -148,4 +150,16 @@ void ofShader::setUniform1i(const std::string& name, int value) {
 void ofShader::setUniform1f(const std::string& name, float value) {
   if (!linked) return;
   glUniform1f(glGetUniformLocation(program, name.c_str()), value);
+}
+
+void ofShader::setUniformTexture(const std::string& name, ofTexture& texture, int textureLocation) {
+  if (!linked) return;
+  glActiveTexture(GL_TEXTURE0 + textureLocation);
+  glBindTexture(texture.getTextureTarget(), texture.getTextureId());
+  setUniform1i(name, textureLocation);
+  glActiveTexture(GL_TEXTURE0);
+}
+
+void ofShader::setUniformTexture(const std::string& name, ofBaseHasTexture& image, int textureLocation) {
+  setUniformTexture(name, image.getTextureReference(), textureLocation);
 }

@@ -6,6 +6,9 @@
 
 #include "ofConstants.h"
 
+class ofTexture;
+class ofBaseHasTexture;
+
 class ofShader {
 public:
   ofShader();
@@ -27,6 +30,10 @@ public:
   // Uniforms of the current program: call them between begin and end.
   void setUniform1i(const std::string& name, int value);
   void setUniform1f(const std::string& name, float value);
+  // Binds the texture to unit textureLocation, points the sampler there and leaves unit 0
+  // active.
+  void setUniformTexture(const std::string& name, ofTexture& texture, int textureLocation);
+  void setUniformTexture(const std::string& name, ofBaseHasTexture& image, int textureLocation);
 
 private:
   void unload();
