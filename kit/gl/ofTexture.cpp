@@ -29,6 +29,13 @@ ofTexture::Texture::~Texture() { glDeleteTextures(1, &id); }
 void ofTexture::allocate(int width, int height, int internalGlFormat, bool useRectangle) {
   texture.reset();
   if (width <= 0 || height <= 0) return;
+  GLint limit = 0;
+  glGetIntegerv(useRectangle ? GL_MAX_RECTANGLE_TEXTURE_SIZE_ARB : GL_MAX_TEXTURE_SIZE, &limit);
+  if (width > limit || height > limit) {
+    ofLogError("ofTexture") << "allocate(): " << width << " x " << height << " is larger than the "
+                            << limit << " pixels a side the driver allows";
+    return;
+  }
 
   auto made = std::make_shared<Texture>();
   made->target = useRectangle ? GL_TEXTURE_RECTANGLE_ARB : GL_TEXTURE_2D;

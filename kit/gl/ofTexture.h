@@ -9,7 +9,8 @@ class ofTexture {
 public:
   // Drops this copy's texture and makes a new one of width × height, contents undefined.
   // With useRectangle false the texture is a GL_TEXTURE_2D with coordinates 0 to 1.
-  // A size of 0 (or less) leaves the texture empty: nothing to bind or draw.
+  // A size of 0 (or less) leaves the texture empty: nothing to bind or draw. So does a
+  // size beyond the driver's limit, with an error line.
   void allocate(int width, int height, int internalGlFormat, bool useRectangle = true);
   // Uploads width × height pixels, rows top first, tightly packed, in glFormat (GL_RGB,
   // GL_RGBA, GL_LUMINANCE ...), into the top-left of the texture.

@@ -141,6 +141,7 @@ bool writeAll(int fd, const BYTE* data, size_t size) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
     if (n <= 0) return false;
     data += n;
     size -= static_cast<size_t>(n);
@@ -177,7 +178,7 @@ std::string replaceFile(const std::string& path, const BYTE* data, size_t size) 
   struct stat existing;
   if (stat(target.c_str(), &existing) == 0) fchmod(fd, existing.st_mode & 07777);
   bool written = writeAll(fd, data, size);
-  int writeError = errno;
+  int writeError = written ? 0 : errno;
   if (close(fd) != 0 && written) {
     written = false;
     writeError = errno;
@@ -319,7 +320,7 @@ ofTexture& ofImage_<unsigned char>::getTextureReference() {
     if (pixels.isAllocated()) {
       int format = ofGetGlInternalFormat(pixels);
       texture.allocate(pixels.getWidth(), pixels.getHeight(), format, true);
-      texture.loadData(pixels.getPixels(), pixels.getWidth(), pixels.getHeight(), format);
+      if (texture.isAllocated()) texture.loadData(pixels.getPixels(), pixels.getWidth(), pixels.getHeight(), format);
     }
   }
   return texture;

@@ -212,6 +212,17 @@ TEST(ImageLoad, ATruncatedJpegNeverCrashes) {
   }
 }
 
+TEST(ImageLoad, FreeImageStartsAgainAfterItWasClosed) {
+  TempDir dir;
+  writeRaw(makeBitmap(W, H, 24, colourAt), FIF_PNG, dir.file("pic.png"));
+  ofImage image;
+  ASSERT_TRUE(image.loadImage(dir.file("pic.png")));
+  ofCloseFreeImage();
+  ofCloseFreeImage();
+  EXPECT_TRUE(image.loadImage(dir.file("pic.png")));
+  EXPECT_TRUE(image.saveImage(dir.file("again.png")));
+}
+
 TEST(ImageLoad, ARelativePathIsTakenUnderTheDataRoot) {
   TempDir dir;
   writeRaw(makeBitmap(W, H, 24, colourAt), FIF_PNG, dir.file("pic.png"));
