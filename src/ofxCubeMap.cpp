@@ -1,5 +1,7 @@
 #include "ofxCubeMap.h"
 
+#include <vector>
+
 namespace {
 
 // The upload hands pixels over as GL_RGB: grey faces are spread to three channels and
