@@ -6,6 +6,8 @@
 #include "ofVec2f.h"
 #include "ofVec3f.h"
 #include "ofMainThread.h"
+#include "ofFile.h"
+#include "ofShader.h"
 #include "ofPixels.h"
 #include "ofImage.h"
 #include "ofTexture.h"
