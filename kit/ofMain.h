@@ -12,3 +12,4 @@
 #include "ofFbo.h"
 #include "ofGLUtils.h"
 #include "ofBaseHasTexture.h"
+#include "ofVideoGrabber.h"
