@@ -76,6 +76,7 @@ class _Source:
                                          X.InputOnly, X.CopyFromParent,
                                          override_redirect=True,
                                          event_mask=X.PropertyChangeMask)
+        self.payload = b""
         self.time = self._server_time()
 
     def _server_time(self):
@@ -92,8 +93,9 @@ class _Source:
         while True:
             while self.disp.pending_events():
                 ev = self.disp.next_event()
+                # A target may fetch the data before the drop too.
                 if ev.type == X.SelectionRequest and not wanted(ev):
-                    self._refuse(ev)
+                    self._answer(ev)
                     continue
                 if wanted(ev):
                     return ev
@@ -112,9 +114,6 @@ class _Source:
         return (ev.type == X.ClientMessage and ev.window.id == self.window.id
                 and ev.client_type == self.atoms[name])
 
-    def _refuse(self, ev):
-        self._notify(ev, X.NONE)
-
     def _notify(self, ev, prop):
         reply = xevent.SelectionNotify(time=ev.time, requestor=ev.requestor,
                                        selection=ev.selection, target=ev.target,
@@ -122,21 +121,21 @@ class _Source:
         ev.requestor.send_event(reply, event_mask=X.NoEventMask)
         self.disp.flush()
 
-    def _answer(self, ev, payload):
+    def _answer(self, ev):
         prop = ev.property if ev.property != X.NONE else ev.target
         if ev.target == self.atoms[URI_LIST]:
-            ev.requestor.change_property(prop, self.atoms[URI_LIST], 8, payload)
+            ev.requestor.change_property(prop, self.atoms[URI_LIST], 8, self.payload)
         elif ev.target == self.atoms["TARGETS"]:
             ev.requestor.change_property(prop, Xatom.ATOM, 32,
                                          [self.atoms["TARGETS"], self.atoms[URI_LIST]])
         else:
-            self._refuse(ev)
+            self._notify(ev, X.NONE)
             return False
         self._notify(ev, prop)
         return ev.target == self.atoms[URI_LIST]
 
     def run(self, paths, x, y, version):
-        payload = uri_list(paths)
+        self.payload = uri_list(paths)
         self.window.set_selection_owner(self.atoms["XdndSelection"], self.time)
         if self.disp.get_selection_owner(self.atoms["XdndSelection"]) != self.window:
             raise DropError("could not own the XdndSelection")
@@ -160,7 +159,7 @@ class _Source:
                             or self._is_client_message(e, "XdndFinished"),
                             "the target to fetch the files" if not delivered else "XdndFinished")
             if ev.type == X.SelectionRequest:
-                delivered = self._answer(ev, payload) or delivered
+                delivered = self._answer(ev) or delivered
                 continue
             # Version 5 flags acceptance in bit 0; GLFW puts the received byte count
             # there instead, so any non-zero value counts as taken.
