@@ -19,3 +19,4 @@
 #include "ofBaseSoundOutput.h"
 #include "ofSoundPlayer.h"
 #include "ofSoundStream.h"
+#include "ofVideoGrabber.h"
