@@ -93,7 +93,7 @@ void testApp::setup() {
   slitHits = new unsigned char[1080];
   std::memset(slitHits, 0, 1080);
   slitWidth = static_cast<int>(sceneHeight * 10 / 1080.0);
-  hasCamera = false;
+  hasCamera = cameraGrabber.initGrabber(640, 480, true);
 
   // S14: sounds, each played once per start.
   fireSound.loadSound("asset/se/fire.wav", false);
@@ -128,6 +128,9 @@ void testApp::update() {
     }
     entry.plate.update();
   }
+
+  // U4: the newest camera frame.
+  if (hasCamera) cameraGrabber.update();
 
   // U5: state for the off-screen passes.
   glDisable(GL_LIGHTING);
@@ -191,7 +194,16 @@ void testApp::update() {
 }
 
 void testApp::drawPlate(ImageSet& entry) {
-  if (entry.plate.hasOwnTexture) entry.plate.draw(0);
+  if (entry.plate.hasOwnTexture) {
+    entry.plate.draw(0);
+  } else {
+    // A camera plate shows the live camera picture.
+    glColor4f(1, 1, 1, 1);
+    ofTexture& camera = cameraGrabber.getTextureReference();
+    camera.bind();
+    entry.plate.drawWidthTexCood();
+    camera.unbind();
+  }
 }
 
 bool testApp::countSlitHits() {

@@ -42,6 +42,7 @@ public:
   ofTexture fireTexture;
   float sceneAngle;
   unsigned char* slitHits;
+  ofVideoGrabber cameraGrabber;
   int slitWidth;
   float fov;
   bool hasCamera;
