@@ -1,6 +1,7 @@
 #include "testApp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -18,6 +19,65 @@ void plateCorners(const vxDrag2DPlate& plate, ofVec2f corners[4]) {
   }
 }
 }  // namespace
+
+bool plateContains(const vxDrag2DPlate& plate, ofVec2f p) {
+  ofVec2f corners[4];
+  plateCorners(plate, corners);
+  int winding = 0;
+  for (int k = 0; k < 4; ++k) {
+    const ofVec2f& a = corners[k];
+    const ofVec2f& b = corners[(k + 1) % 4];
+    bool aBelow = a.y >= p.y, bBelow = b.y >= p.y;
+    if (aBelow == bBelow) continue;
+    bool counts;
+    if (a.x >= p.x && b.x >= p.x)
+      counts = true;
+    else if (a.x < p.x && b.x < p.x)
+      counts = false;
+    else
+      counts = b.x + (p.y - b.y) * (a.x - b.x) / (a.y - b.y) >= p.x;
+    if (counts) winding += bBelow ? -1 : 1;
+  }
+  return winding != 0;
+}
+
+int intersect3D_RayTriangle(ofVec3f P0, ofVec3f P1, ofVec3f V0, ofVec3f V1, ofVec3f V2, ofVec3f* I) {
+  ofVec3f u = V1 - V0;
+  ofVec3f v = V2 - V0;
+  ofVec3f n = u.cross(v);
+  if (n.x == 0 && n.y == 0 && n.z == 0) return -1;
+
+  ofVec3f dir = P1 - P0;
+  ofVec3f w0 = P0 - V0;
+  float a = -n.dot(w0);
+  float b = n.dot(dir);
+  if (std::fabs(static_cast<double>(b)) < 1e-8) return a == 0 ? 2 : 0;
+
+  // The whole line is intersected, also behind P0 and beyond P1.
+  float r = a / b;
+  *I = P0 + dir * r;
+
+  float uu = u.dot(u), uv = u.dot(v), vv = v.dot(v);
+  ofVec3f w = *I - V0;
+  float wu = w.dot(u), wv = w.dot(v);
+  float den = uv * uv - uu * vv;
+  float p = (uv * wv - vv * wu) / den;
+  if (p < 0 || p > 1) return 0;
+  float q = (uv * wu - uu * wv) / den;
+  if (q < 0 || p + q > 1) return 0;
+  return 1;
+}
+
+std::string GetExtension(std::string path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t i = ext.size(); i-- > 1;) {
+    if (ext[i] == ' ' || ext[i] == '\0') ext.erase(i, 1);
+  }
+  return ext;
+}
 
 WindowPlace windowPlaceForScreen(int sw, int sh) {
   WindowPlace place;
@@ -94,6 +154,10 @@ void testApp::setup() {
   std::memset(slitHits, 0, 1080);
   slitWidth = static_cast<int>(sceneHeight * 10 / 1080.0);
   hasCamera = cameraGrabber.initGrabber(640, 480, true);
+
+  // S13: the stage starts interactive.
+  viewState = 1;
+  rotatingScene = false;
 
   // S14: sounds, each played once per start.
   fireSound.loadSound("asset/se/fire.wav", false);
@@ -295,18 +359,198 @@ void testApp::windowResized(int, int h) {
   viewScale = h / (sceneHeight * 1.1574074f);
 }
 
-void testApp::keyPressed(int) {}
+void testApp::keyPressed(int key) {
+  switch (key) {
+    case 'S':
+    case 's':
+      saveImage();
+      break;
+    case 'V':
+    case 'v':
+      addCameraPlate();
+      break;
+    default:
+      break;
+  }
+}
 
 void testApp::keyReleased(int) {}
 
-void testApp::mouseMoved(int, int) {}
+void testApp::mouseMoved(int x, int y) {
+  if (viewState == 1) {
+    canvasMouse = canvasFromCrossPoint(CALC_CROSS_POINT3D(static_cast<float>(x), static_cast<float>(y)));
+    // Only the topmost plate under the mouse is hovered.
+    bool found = false;
+    for (size_t i = plates.size(); i-- > 0;) {
+      ImageSet& entry = plates[i];
+      if (!found && plateContains(entry.plate, canvasMouse)) {
+        if (!entry.hovered) overImageSound.play();
+        entry.hovered = true;
+        found = true;
+      } else {
+        entry.hovered = false;
+      }
+    }
+  }
+}
 
-void testApp::mouseDragged(int, int, int) {}
+void testApp::mouseDragged(int x, int y, int) {
+  if (viewState != 1) return;
+  canvasMouse = canvasFromCrossPoint(CALC_CROSS_POINT3D(static_cast<float>(x), static_cast<float>(y)));
+  if (rotatingScene) {
+    sceneAngle += x - rotateLastX;
+    rotateLastX = static_cast<float>(x);
+    return;
+  }
+  for (size_t i = plates.size(); i-- > 0;) {
+    if (plates[i].grabbed) plates[i].plate.drag(canvasMouse.x, canvasMouse.y, true);
+  }
+}
 
-void testApp::mousePressed(int, int, int) {}
+void testApp::mousePressed(int x, int y, int button) {
+  mouseMoved(x, y);
+  if (viewState == 1) {
+    if (button == 0) {
+      rotatingScene = true;
+      for (size_t i = plates.size(); i-- > 0;) {
+        if (plates[i].hovered) {
+          plates[i].grabbed = true;
+          rotatingScene = false;
+        }
+      }
+    } else if (button == 2) {
+      rotatingScene = true;
+    }
+    if (rotatingScene) rotateLastX = static_cast<float>(x);
+  }
+}
 
-void testApp::mouseReleased(int, int, int) {}
+void testApp::mouseReleased(int x, int y, int button) {
+  mouseMoved(x, y);
+  if (viewState == 1) {
+    if (button == 0) {
+      for (size_t i = plates.size(); i-- > 0;) {
+        ImageSet& entry = plates[i];
+        if (entry.grabbed) entry.plate.drag(canvasMouse.x, canvasMouse.y, false);
+        entry.grabbed = false;
+        entry.hovered = false;
+      }
+    }
+    // The plate under the mouse is hovered anew, and its sound plays again.
+    mouseMoved(x, y);
+    rotatingScene = false;
+  }
+}
 
-void testApp::dragEvent(ofDragInfo) {}
+void testApp::dragEvent(ofDragInfo dragInfo) {
+  ofVec2f pos = convertInserterPos(dragInfo.position.x, dragInfo.position.y, canvasWidth * 0.5f);
+  // The longest side of a dropped picture on its plate: 672.
+  unsigned maxSize = static_cast<unsigned>(canvasWidth * 0.7f);
+  for (const std::string& path : dragInfo.files) {
+    std::string ext = GetExtension(path);
+    if (ext != "png" && ext != "jpg" && ext != "jpeg" && ext != "gif" && ext != "tga") continue;
+    ImageSet entry;
+    float angle = startAngle();
+    entry.plate.setup(path, pos, angle, maxSize, 20);
+    if (!entry.plate.meshReady) {
+      entry.plate.clear();
+      continue;
+    }
+    if (!isInbox(entry)) {
+      entry.movingIn = true;
+      entry.moveEndTime = ofGetElapsedTimef() + 0.333f;
+      entry.moveStart = pos;
+      entry.moveTarget.set(canvasWidth * 0.5f, sceneHeight * 0.5f);
+    }
+    plates.push_back(entry);
+  }
+  mouseReleased(static_cast<int>(dragInfo.position.x), static_cast<int>(dragInfo.position.y), 0);
+}
 
 void testApp::gotMessage(ofMessage) {}
+
+void testApp::addCameraPlate() {
+  if (!hasCamera) return;
+  float W = static_cast<float>(ofGetWidth());
+  float x = convertInserterPos(static_cast<float>(W * 0.8), 0, canvasWidth * 0.5f).x;
+  ImageSet entry;
+  float angle = startAngle();
+  int w = static_cast<int>(canvasWidth * 0.6f);
+  int h = static_cast<int>(canvasWidth * 480 * 0.6f / 640);
+  float startY = canvasWidth * -480 * 0.7f / 640 * 0.5f;
+  entry.plate.setup(w, h, static_cast<int>(cameraGrabber.getWidth()), static_cast<int>(cameraGrabber.getHeight()),
+                    ofVec2f(x, startY), angle, true, 20);
+  if (!entry.plate.meshReady) {
+    entry.plate.clear();
+    return;
+  }
+  entry.movingIn = true;
+  entry.moveEndTime = ofGetElapsedTimef() + 0.333f;
+  entry.moveStart.set(x, startY);
+  entry.moveTarget.set(canvasWidth * 0.5f, sceneHeight * 0.5f);
+  plates.push_back(entry);
+}
+
+float testApp::startAngle() {
+  float turn = (std::rand() % 20000) * 0.0001f - 1;
+  return static_cast<float>(turn * 10.0 / 180.0 * PI);
+}
+
+ofVec2f testApp::CALC_CROSS_POINT3D(float x, float y) {
+  float W = static_cast<float>(ofGetWidth());
+  float H = static_cast<float>(ofGetHeight());
+  float D = static_cast<float>((H * 0.5) / std::tan(fov / 360.0 * PI));
+  float A = static_cast<float>(sceneAngle / 180 * PI);
+
+  ofVec3f P0(x, y, 0);
+  ofVec3f P1(W * 0.5f, H * 0.5f, D);
+  float half = W / 2;
+  ofVec3f V0(half, 0, 0);
+  ofVec3f V1(static_cast<float>(half - half * std::cos(static_cast<double>(A))), H / 2, half * std::sin(A));
+  ofVec3f V2(static_cast<float>(half + half * std::cos(static_cast<double>(A))), H, -half * std::sin(A));
+  // Wherever the hit lies in the plane, it counts.
+  intersect3D_RayTriangle(P0, P1, V0, V1, V2, &crossPoint);
+
+  if (std::fabs(static_cast<double>(crossPoint.z)) < 1e-8) return ofVec2f(crossPoint.x, crossPoint.y);
+
+  while (sceneAngle < 0) sceneAngle += 360;
+  while (sceneAngle >= 360) sceneAngle -= 360;
+  float dx = crossPoint.x - half;
+  float sign;
+  if (90 < sceneAngle && sceneAngle < 270)
+    sign = dx > 0 ? -1.f : 1.f;
+  else
+    sign = dx < 0 ? -1.f : 1.f;
+  return ofVec2f(half + sign * std::sqrt(dx * dx + crossPoint.z * crossPoint.z), crossPoint.y);
+}
+
+ofVec2f testApp::canvasFromCrossPoint(ofVec2f cross) {
+  float W = static_cast<float>(ofGetWidth());
+  float H = static_cast<float>(ofGetHeight());
+  return ofVec2f((cross.x - (W - sceneWidth * viewScale) * 0.5f) / viewScale - (slitWidth + canvasWidth),
+                 (cross.y - (H - sceneHeight * viewScale) * 0.5f) / viewScale);
+}
+
+ofVec2f testApp::convertInserterPos(float x, float y, float margin) {
+  ofVec2f pos = canvasFromCrossPoint(CALC_CROSS_POINT3D(x, y));
+  float W = static_cast<float>(ofGetWidth());
+
+  // Beyond the horizon of a receding half the line of sight meets the plane behind the
+  // eye; such a hit becomes the far end of the half on the window position's side.
+  float A = sceneAngle;
+  float z = crossPoint.z;
+  bool right = x > W * 0.5f;
+  bool left = x < W * 0.5f;
+  bool zNegativeOnRight = (0 < A && A < 90) || (180 < A && A < 270);
+  bool accepted = zNegativeOnRight ? (right && z < 0) || (left && z > 0) : (right && z > 0) || (left && z < 0);
+  if (!accepted) {
+    bool canvasHalfOnLeft = (90 < A && A < 180) || (180 < A && A < 270);
+    bool farEndIsCanvas = canvasHalfOnLeft ? !right : right;
+    pos.x = farEndIsCanvas ? canvasWidth + margin : -margin;
+  }
+  pos.x = std::min(std::max(pos.x, -margin), canvasWidth + margin);
+  pos.y = std::min(std::max(pos.y, -margin), sceneHeight + margin);
+  return pos;
+}
+
+void testApp::saveImage() {}

@@ -10,6 +10,17 @@ struct WindowPlace {
 };
 WindowPlace windowPlaceForScreen(int sw, int sh);
 
+// Where the line through P0 and P1 meets the plane of the triangle V0 V1 V2, written to I:
+// -1 degenerate triangle, 0 no hit (parallel, or outside the triangle), 1 inside or on
+// an edge, 2 the line lies in the plane.
+int intersect3D_RayTriangle(ofVec3f P0, ofVec3f P1, ofVec3f V0, ofVec3f V1, ofVec3f V2, ofVec3f* I);
+
+// The point lies in the plate's rigid rectangle, by the non-zero winding rule.
+bool plateContains(const vxDrag2DPlate& plate, ofVec2f p);
+
+// The lower-cased extension of a path, blanks and NULs after its first character removed.
+std::string GetExtension(std::string path);
+
 // Loads a picture file (relative to the data root) into the texture; keeps no pixels.
 void loadByImage(ofTexture& texture, std::string path);
 
@@ -33,18 +44,32 @@ public:
 
   // A corner of the plate's rigid rectangle lies strictly inside the canvas.
   bool isInbox(ImageSet& imageSet);
+  // The point of the turned scene plane under a window position, laid back into the
+  // unturned plane, in window pixels.
+  ofVec2f CALC_CROSS_POINT3D(float x, float y);
+  // A picked window point into canvas coordinates, before any clamping.
+  ofVec2f canvasFromCrossPoint(ofVec2f cross);
+  // The canvas position under a window position, clamped to the canvas plus margin.
+  ofVec2f convertInserterPos(float x, float y, float margin);
+  void addCameraPlate();
+  // A random start turn of a new plate: within ten degrees either way, in steps of 0.001.
+  float startAngle();
+  void saveImage();
 
   ofFbo canvasFbo;
   ofFbo slitFbo;
   ofFbo slitBackFbo;
   float viewScale;
   std::vector<ImageSet> plates;
+  ofVec2f canvasMouse;
+  float rotateLastX;
   ofTexture fireTexture;
   float sceneAngle;
   unsigned char* slitHits;
   ofVideoGrabber cameraGrabber;
   int slitWidth;
   float fov;
+  ofVec3f crossPoint;
   bool hasCamera;
   float sceneWidth;
   float sceneHeight;
@@ -58,6 +83,8 @@ public:
   ofTexture instructionsImage;
   ofTexture questionTitle;
   ofTexture instructionsTitle;
+  int viewState;
+  bool rotatingScene;
   bool smokeEnabled;
   ofSoundPlayer fireSound;
   ofSoundPlayer clickSound;
@@ -69,4 +96,5 @@ private:
   void drawPlate(ImageSet& entry);
   // Refills slitHits; true when any row is crossed.
   bool countSlitHits();
+
 };
