@@ -24,6 +24,18 @@ std::string GetExtension(std::string path);
 // Loads a picture file (relative to the data root) into the texture; keeps no pixels.
 void loadByImage(ofTexture& texture, std::string path);
 
+// The overlay's size: the window's, but never less than 853 × 480.
+int overlayWidth(int windowWidth);
+int overlayHeight(int windowHeight);
+// The dissolve's fade b: falls from 1 to 0 in view state 3, rises from 0 to 1 in view
+// state 0, and is 0 in the other states.
+float viewFade(int viewState, float viewStateEnd, float now);
+// The size at which a picture of iw × ih is drawn in a space of aw × ah: it keeps its
+// aspect and is never enlarged. An empty picture is drawn at 0 × 0.
+ofVec2f fitPicture(float iw, float ih, float aw, float ah);
+// The point lies inside the box; a point on its border is outside.
+bool insideOpenBox(double x, double y, double left, double top, double w, double h);
+
 // The stage: owns everything the program uses for the whole run. Created zero-filled,
 // so every plain member starts at zero, false or null.
 class testApp : public ofBaseApp {
@@ -56,6 +68,27 @@ public:
   float startAngle();
   void saveImage();
 
+  // U1: outside view state 1 the scene turns by itself, speeding up to 0.17 degree per
+  // frame; in view state 1 the turning comes to rest.
+  void autoRotate();
+  // D7: the buttons, the info view and the dissolve between them, in window pixels.
+  void drawTools();
+  // drawTools for a window of the given size, at the time now in seconds.
+  void drawTools(int windowWidth, int windowHeight, float now);
+  // The info view's close button, title and instructions, for an overlay of the given size;
+  // the caller draws the sheet under them.
+  void drawInfoView(float width, float height);
+  // The ends of the fades: once now is past viewStateEnd, view state 3 gives way to 1 and
+  // view state 0 to 2.
+  void stepViewState(float now);
+  // In view state 2 the info view starts fading out; with click the click sound plays.
+  void closeInfoView(bool click);
+  // The button steps of the mouse handlers: hover, press, and the actions of a release in
+  // view state 1.
+  void hoverButtons(int x, int y);
+  void pressButtons();
+  void releaseButtons();
+
   ofFbo canvasFbo;
   ofFbo slitFbo;
   ofFbo slitBackFbo;
@@ -84,7 +117,15 @@ public:
   ofTexture questionTitle;
   ofTexture instructionsTitle;
   int viewState;
+  ofShader rolloverShader;
+  ofShader transitionShader;
+  int saveButtonState;
+  int videoButtonState;
+  int infoButtonState;
+  ofFbo transitionFbo;
+  float viewStateEnd;
   bool rotatingScene;
+  float autoRotateSpeed;
   bool smokeEnabled;
   ofSoundPlayer fireSound;
   ofSoundPlayer clickSound;
@@ -96,5 +137,6 @@ private:
   void drawPlate(ImageSet& entry);
   // Refills slitHits; true when any row is crossed.
   bool countSlitHits();
-
+  // A picture filled with coloured noise where it is not transparent, fully opaque.
+  void drawRollover(ofTexture& picture, float x, float y);
 };

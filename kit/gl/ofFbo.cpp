@@ -49,6 +49,12 @@ void ofFbo::allocate(Settings wanted) {
     settings.width = settings.height = 0;
     return;
   }
+  // Without a GL context GLEW has no entry points to call.
+  if (glGenFramebuffers == nullptr) {
+    ofLogError("ofFbo") << "allocate(): no GL context";
+    settings.width = settings.height = 0;
+    return;
+  }
 
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);

@@ -24,8 +24,8 @@ public:
   ofFbo(const ofFbo&) = delete;
   ofFbo& operator=(const ofFbo&) = delete;
 
-  // Drops the buffer it had, if any. A size of 0, or a buffer the driver refuses, leaves
-  // it unallocated: begin, end and draw then do nothing.
+  // Drops the buffer it had, if any. A size of 0, a buffer the driver refuses, or no GL
+  // context leaves it unallocated: begin, end and draw then do nothing.
   void allocate(Settings settings);
   bool isAllocated() const;
 
