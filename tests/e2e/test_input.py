@@ -10,8 +10,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xdnd_drop  # noqa: E402
 from PIL import Image  # noqa: E402
-from lumivane_e2e import (Program, XServer, colour_pixels, drag_mouse,  # noqa: E402
-                          write_solid_png)
+from lumivane_e2e import (Program, XServer, close_info_view, colour_pixels,  # noqa: E402
+                          drag_mouse, write_solid_png)
 
 MAGENTA = (255, 0, 255)
 CYAN = (0, 255, 255)
@@ -31,7 +31,8 @@ class InputTest(unittest.TestCase):
     def start(self, extra_env=None):
         self.program = Program(self.x, extra_env=extra_env)
         self.wid = self.program.window()
-        time.sleep(1.0)
+        # The window is centred on the screen, so it always covers the screen's centre.
+        close_info_view(self.x, (960, 540))
         self.geo = self.program.geometry(self.wid)
         return self.program
 

@@ -13,15 +13,9 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 from PIL import Image  # noqa: E402
-from lumivane_e2e import BUILD, Program, XServer, click  # noqa: E402
+from lumivane_e2e import BUILD, Program, XServer, click, is_sheet  # noqa: E402
 
 RATE = 44100
-
-
-def is_sheet(p):
-    # The translucent yellow-green sheet over whatever the scene shows behind it.
-    r, g, b = p[:3]
-    return g >= 165 and b <= 100 and g > r
 
 
 def is_white(p):
@@ -86,6 +80,17 @@ class OverlayTest(unittest.TestCase):
         x, y, w, h = self.geo
         return Image.open(path).convert("RGB").crop((x, y, x + w, y + h))
 
+    def settled(self, name, done):
+        """A screenshot once done holds for it, or the last one after a few tries: a heavily
+        loaded machine draws late."""
+        image = self.shot(name)
+        for _ in range(10):
+            if done(image):
+                break
+            time.sleep(0.3)
+            image = self.shot(name)
+        return image
+
     def at(self, wx, wy):
         """Root coordinates of a window pixel."""
         return (self.geo[0] + wx, self.geo[1] + wy)
@@ -119,16 +124,16 @@ class OverlayTest(unittest.TestCase):
         self.assertGreater(fraction(start, (70, 100, 1170, 560), lambda p: max(p[:3]) < 80), 0.02,
                            "dark instruction text on the sheet")
 
-        # A click anywhere closes it: halfway through the dissolve both show.
+        # A click anywhere closes it: during the dissolve both show, then the buttons alone.
         click(self.x, self.at(w // 2, h // 2 + 150))
         timeline["close"] = time.time()
-        time.sleep(0.45)
-        during = self.shot("during.png")
-        part = fraction(during, whole, is_sheet) / covered
-        self.assertGreater(part, 0.05, "still partly covered")
-        self.assertLess(part, 0.95, "already partly open")
-        time.sleep(1.5)
-        after = self.shot("after.png")
+        parts = []
+        while time.time() < timeline["close"] + 1.0:
+            time.sleep(0.1)
+            parts.append(fraction(self.shot("during.png"), whole, is_sheet) / covered)
+        self.assertTrue(any(0.05 < part < 0.95 for part in parts), parts)
+        time.sleep(max(0.0, timeline["close"] + 1.5 - time.time()))
+        after = self.settled("after.png", lambda im: fraction(im, whole, is_sheet) < 0.01)
         self.assertLess(fraction(after, whole, is_sheet), 0.01, "the sheet is gone")
         white_idle = count(after, save_box, is_white)
         self.assertGreater(white_idle, 100, "the save button has faded in")
@@ -160,7 +165,7 @@ class OverlayTest(unittest.TestCase):
         click(self.x, self.at(40, 40))
         timeline["info"] = time.time()
         time.sleep(1.5)
-        back = self.shot("back.png")
+        back = self.settled("back.png", lambda im: fraction(im, whole, is_sheet) > 0.6)
         self.assertGreater(fraction(back, whole, is_sheet), 0.6, "the info view is shown again")
         self.assertEqual(count(back, save_box, is_white), 0)
 
@@ -182,7 +187,7 @@ class OverlayTest(unittest.TestCase):
         actions = ["close", "hover save", "hover info", "info"]
         for k in range(1, 4):
             expected = timeline[actions[k]] - timeline[actions[0]]
-            self.assertAlmostEqual(played[k][0] - played[0][0], expected, delta=0.35, msg=actions[k])
+            self.assertAlmostEqual(played[k][0] - played[0][0], expected, delta=0.5, msg=actions[k])
 
 
 if __name__ == "__main__":

@@ -148,6 +148,45 @@ def click(xserver, at, button=1):
     xserver.run("xdotool", "click", str(button))
 
 
+def is_sheet(rgb):
+    """The info view's translucent yellow-green sheet, over whatever the scene shows."""
+    r, g, b = rgb[:3]
+    return g >= 165 and b <= 100 and g > r
+
+
+def sheet_fraction(image, box=None):
+    """The part of box (left, top, right, bottom) of a PIL image that shows the sheet."""
+    left, top, right, bottom = box or (0, 0, image.width, image.height)
+    px = image.load()
+    hits = total = 0
+    for y in range(top, bottom, 3):
+        for x in range(left, right, 3):
+            total += 1
+            hits += 1 if is_sheet(px[x, y]) else 0
+    return hits / total
+
+
+def close_info_view(xserver, at):
+    """Closes the instructions shown at start with a click at the root point at, again
+    while they still show (clicks before the first frame are not taken). The scene turns
+    by itself while they are up, so the sooner they close the less it turns; then waits
+    for that turning to come to rest, in as many frames as it had to speed up."""
+    from PIL import Image
+    folder = tempfile.mkdtemp(prefix="lumivane-shot-")
+    try:
+        for _ in range(10):
+            click(xserver, at)
+            time.sleep(1.3)
+            shot = Image.open(xserver.screenshot(os.path.join(folder, "shot.png"))).convert("RGB")
+            if sheet_fraction(shot) < 0.01:
+                break
+        else:
+            raise AssertionError("the info view does not close")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    time.sleep(2.0)
+
+
 def write_solid_png(path, size, rgb):
     from PIL import Image
     Image.new("RGB", size, rgb).save(path)
