@@ -553,4 +553,43 @@ ofVec2f testApp::convertInserterPos(float x, float y, float margin) {
   return pos;
 }
 
-void testApp::saveImage() {}
+void testApp::saveImage() {
+  ofFileDialogResult result = ofSystemSaveDialog("quorbit.png", "Save your Long Slit!");
+  if (!result.bSuccess) return;
+
+  ofFbo composite;
+  ofFbo::Settings settings;
+  settings.width = static_cast<int>(sceneWidth * 0.5f + sceneWidth);
+  settings.height = static_cast<int>(sceneHeight);
+  settings.internalformat = GL_RGBA;
+  settings.numSamples = 0;
+  settings.useDepth = false;
+  settings.useStencil = false;
+  composite.allocate(settings);
+  ofPixels pixels;
+  pixels.allocate(settings.width, settings.height, OF_IMAGE_COLOR_ALPHA);
+
+  // The canvas again, without the outlines of hovered plates.
+  canvasFbo.begin(true);
+  ofClear(0, 0, 0, 0);
+  for (ImageSet& entry : plates) {
+    glPushMatrix();
+    drawPlate(entry);
+    glPopMatrix();
+  }
+  canvasFbo.end();
+
+  // The recording on the left, the canvas beside it: its slit column next to the newest one.
+  composite.begin(true);
+  ofClear(0, 0, 0, 0);
+  slitFbo.draw(0, 0, sceneWidth, sceneHeight);
+  canvasFbo.draw(sceneWidth, 0, sceneWidth * 0.5f, sceneHeight);
+  composite.end();
+
+  composite.readToPixels(pixels, 0);
+  ofImage image;
+  image.setFromPixels(pixels);
+  image.saveImage(result.getPath(), 0);
+  image.clear();
+  pixels.clear();
+}
