@@ -332,6 +332,9 @@ namespace {
 const int audioBufferSize = 512;
 }  // namespace
 
+// The onset is handed to the main thread without a lock.
+static_assert(std::atomic<float>::is_always_lock_free);
+
 // Level followers of audioIn, for the whole run: the slow level and the fast one.
 float vv = 0;
 float vv2 = 0;
