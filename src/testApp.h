@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <vector>
 
 #include "ImageSet.h"
@@ -31,6 +32,8 @@ public:
   void setup() override;
   void update() override;
   void draw() override;
+  // Stops the audio input before the stage is destroyed.
+  void exit() override;
 
   void windowResized(int w, int h) override;
   void keyPressed(int key) override;
@@ -56,6 +59,17 @@ public:
   float startAngle();
   void saveImage();
 
+  // Audio thread: the level of one buffer and its onset over the slow level.
+  void audioIn(float* input, int bufferSize, int nChannels) override;
+  // The ribbon's mesh: x, texture coordinates and fade are fixed here, z stays 0.
+  void setupRibbonMesh();
+  // The sample buffers and the history, then the audio input stream.
+  void setupAudioInput();
+  // Latest onset into the history; the history laid along the ribbon as depth.
+  void updateRibbonWave();
+  // The recorded picture as the ribbon, in the canvas quad's matrix (origin at the slit).
+  void drawRibbon();
+
   ofFbo canvasFbo;
   ofFbo slitFbo;
   ofFbo slitBackFbo;
@@ -68,6 +82,17 @@ public:
   unsigned char* slitHits;
   ofVideoGrabber cameraGrabber;
   int slitWidth;
+  float* ribbonVerts;
+  float* ribbonTexCoords;
+  float* ribbonColors;
+  int ribbonSegments;
+  ofSoundStream soundStream;
+  float* levelHistory;
+  float* leftIn;
+  float* rightIn;
+  int levelHistoryPos;
+  // Written by the audio thread, read once per frame; only the latest value counts.
+  std::atomic<float> onsetLevel;
   float fov;
   ofVec3f crossPoint;
   bool hasCamera;
