@@ -6,3 +6,5 @@
 #include "ofVec2f.h"
 #include "ofVec3f.h"
 #include "ofMainThread.h"
+#include "ofFileDialogResult.h"
+#include "ofSystemUtils.h"
