@@ -20,3 +20,5 @@
 #include "ofSoundPlayer.h"
 #include "ofSoundStream.h"
 #include "ofVideoGrabber.h"
+#include "ofFileDialogResult.h"
+#include "ofSystemUtils.h"
