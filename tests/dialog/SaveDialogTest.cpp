@@ -13,9 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "DialogDriver.h"
+#include "GlContext.h"
 #include "ofSystemUtils.h"
 // After gtest: the X headers define macros (None, Bool) that clash with its names.
-#include <GLFW/glfw3.h>
 #include <GL/glx.h>
 
 namespace fs = std::filesystem;
@@ -27,27 +28,6 @@ const char* const kProposed = "quorbit.png";
 
 fs::path testHome;
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Runs one step of the driver; false when it failed or timed out.
-bool drive(const std::string& args, std::string* output = nullptr) {
-  std::string command = "python3 " + quoted(LUMIVANE_SAVE_DIALOG_DRIVER) + " " + args;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return false;
-  std::string text;
-  char buffer[256];
-  while (fgets(buffer, sizeof buffer, pipe) != nullptr) text += buffer;
-  int status = pclose(pipe);
-  while (!text.empty() && text.back() == '\n') text.pop_back();
-  if (output != nullptr) *output = text;
-  return status == 0;
-}
-
-std::string pidArg() { return " --pid " + std::to_string(getpid()); }
 
 std::string visibleWindowsOfThisProcess() {
   std::string windows;
@@ -55,38 +35,12 @@ std::string visibleWindowsOfThisProcess() {
   return windows;
 }
 
-// Last resort when a driving step fails: answer every open dialog with "cancel" from inside
-// the modal loop, so that the call returns and the test reports the failure.
-int rescueTag;
-
-gboolean cancelAllDialogs(gpointer) {
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w != nullptr; w = w->next) {
-    if (GTK_IS_DIALOG(w->data)) gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
-  }
-  g_list_free(windows);
-  return G_SOURCE_REMOVE;
-}
-
-// What the driver does with the chooser once it is shown; returns "" or what went wrong.
-using Steps = std::function<std::string(const std::string& chooser)>;
 
 class SaveDialog : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    ASSERT_TRUE(glfwInit());
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    window = glfwCreateWindow(64, 64, "gl", nullptr, nullptr);
-    ASSERT_NE(window, nullptr);
-    glfwMakeContextCurrent(window);
-  }
-
-  static void TearDownTestSuite() {
-    glfwDestroyWindow(window);
-    glfwTerminate();
-  }
-
   void SetUp() override {
+    std::string failure = GlContext::ensure();
+    ASSERT_TRUE(failure.empty()) << failure;
     for (const auto& entry : fs::directory_iterator(testHome)) {
       if (entry.path().filename().string()[0] != '.') fs::remove_all(entry.path());
     }
@@ -96,20 +50,9 @@ protected:
   // dialog is off the screen and that GL still draws into the caller's context.
   ofFileDialogResult run(const Steps& steps) {
     GLXContext before = glXGetCurrentContext();
-    std::string failure;
-    std::thread driver([&] {
-      std::string chooser;
-      if (!drive("wait-dialog " + quoted(kTitle) + pidArg(), &chooser)) {
-        failure = "no dialog titled \"" + std::string(kTitle) + "\" appeared";
-      } else {
-        failure = steps(chooser);
-      }
-      if (!failure.empty()) g_idle_add(cancelAllDialogs, &rescueTag);
-    });
+    DialogAnswer answer(kTitle, steps);
     ofFileDialogResult result = ofSystemSaveDialog(kProposed, kTitle);
-    driver.join();
-    g_source_remove_by_user_data(&rescueTag);  // a rescue the call did not need
-    EXPECT_EQ(failure, "");
+    EXPECT_EQ(answer.finish(), "");
     EXPECT_EQ(visibleWindowsOfThisProcess(), "") << "a dialog is still on the screen";
 
     EXPECT_EQ(glXGetCurrentContext(), before);
@@ -122,17 +65,8 @@ protected:
     EXPECT_EQ(pixel[1], 255);
     return result;
   }
-
-  static GLFWwindow* window;
 };
 
-GLFWwindow* SaveDialog::window = nullptr;
-
-std::string choose(const std::string& window, const char* name = nullptr) {
-  std::string args = "choose " + window;
-  if (name != nullptr) args += " " + quoted(name);
-  return drive(args) ? "" : "could not confirm the dialog";
-}
 
 struct ChoiceCase {
   bool picturesFolder;
