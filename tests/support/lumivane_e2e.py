@@ -61,7 +61,12 @@ class Program:
         self.workdir = tempfile.mkdtemp(prefix="lumivane-e2e-")
         self.out_path = os.path.join(self.workdir, "stdout.txt")
         self.err_path = os.path.join(self.workdir, "stderr.txt")
-        env = {"ALSOFT_DRIVERS": "null", "HOME": self.workdir}
+        # A home of its own; GTK's settings kept in memory, as there is no session bus.
+        env = {"ALSOFT_DRIVERS": "null", "HOME": self.workdir,
+               "XDG_CONFIG_HOME": os.path.join(self.workdir, ".config"),
+               "XDG_DATA_HOME": os.path.join(self.workdir, ".local", "share"),
+               "XDG_CACHE_HOME": os.path.join(self.workdir, ".cache"),
+               "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1"}
         env.update(extra_env or {})
         with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
             self.proc = subprocess.Popen([binary or BIN], env=xserver.env(env),

@@ -31,7 +31,8 @@ def xdotool(*args, check=True):
 
 def visible_windows(pid=None, title=None):
     """Ids of the shown windows, of one process and/or with an exact title."""
-    args = ["search", "--onlyvisible"]
+    # Every condition must hold: xdotool otherwise matches any one of them.
+    args = ["search", "--all", "--onlyvisible"]
     if pid is not None:
         args += ["--pid", str(pid)]
     if title is not None:
