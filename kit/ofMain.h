@@ -6,3 +6,8 @@
 #include "ofVec2f.h"
 #include "ofVec3f.h"
 #include "ofMainThread.h"
+#include "ofThread.h"
+#include "ofURLFileLoader.h"
+#include "ofLaunchBrowser.h"
+#include "ofAlertSheet.h"
+#include "ofxJSONElement.h"
