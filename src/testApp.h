@@ -1,8 +1,72 @@
 #pragma once
+#include <vector>
+
+#include "ImageSet.h"
 #include "ofMain.h"
 
-// The stage: owns everything the program uses for the whole run.
-class testApp {
+// Where the window goes on a screen of sw × sh: 0.65 of the screen, centred.
+struct WindowPlace {
+  int x, y, w, h;
+};
+WindowPlace windowPlaceForScreen(int sw, int sh);
+
+// Loads a picture file (relative to the data root) into the texture; keeps no pixels.
+void loadByImage(ofTexture& texture, std::string path);
+
+// The stage: owns everything the program uses for the whole run. Created zero-filled,
+// so every plain member starts at zero, false or null.
+class testApp : public ofBaseApp {
 public:
+  void setup() override;
+  void update() override;
+  void draw() override;
+
+  void windowResized(int w, int h) override;
+  void keyPressed(int key) override;
+  void keyReleased(int key) override;
+  void mouseMoved(int x, int y) override;
+  void mouseDragged(int x, int y, int button) override;
+  void mousePressed(int x, int y, int button) override;
+  void mouseReleased(int x, int y, int button) override;
+  void dragEvent(ofDragInfo dragInfo) override;
+  void gotMessage(ofMessage msg) override;
+
+  // A corner of the plate's rigid rectangle lies strictly inside the canvas.
+  bool isInbox(ImageSet& imageSet);
+
+  ofFbo canvasFbo;
+  ofFbo slitFbo;
+  ofFbo slitBackFbo;
   float viewScale;
+  std::vector<ImageSet> plates;
+  ofTexture fireTexture;
+  float sceneAngle;
+  unsigned char* slitHits;
+  ofVideoGrabber cameraGrabber;
+  int slitWidth;
+  float fov;
+  bool hasCamera;
+  float sceneWidth;
+  float sceneHeight;
+  float canvasWidth;
+  float slabY;
+  float rowScale;
+  ofTexture closeButton;
+  ofTexture saveButton;
+  ofTexture videoButton;
+  ofTexture questionButton;
+  ofTexture instructionsImage;
+  ofTexture questionTitle;
+  ofTexture instructionsTitle;
+  bool smokeEnabled;
+  ofSoundPlayer fireSound;
+  ofSoundPlayer clickSound;
+  ofSoundPlayer overButtonSound;
+  ofSoundPlayer overImageSound;
+
+private:
+  // A plate as the canvas shows it, without its outline.
+  void drawPlate(ImageSet& entry);
+  // Refills slitHits; true when any row is crossed.
+  bool countSlitHits();
 };

@@ -1,0 +1,44 @@
+#include "ofAppRunner.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "ofImage.h"
+#include "ofSoundPlayer.h"
+#include "ofUtils.h"
+
+namespace {
+ofAppGlutWindow* runningWindow = nullptr;
+}
+
+void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, int screenMode) {
+  runningWindow = window;
+  window->setupOpenGL(w, h, screenMode);
+}
+
+void ofRunApp(ofBaseApp* app) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  ofResetElapsedTimeCounter();
+  runningWindow->runAppViaInfiniteLoop(app);
+}
+
+void ofExitHook() {
+  ofSoundShutdown();
+  ofCloseFreeImage();
+}
+
+int ofGetWidth() { return runningWindow ? runningWindow->getWidth() : 0; }
+int ofGetHeight() { return runningWindow ? runningWindow->getHeight() : 0; }
+int ofGetScreenWidth() { return runningWindow ? runningWindow->getScreenWidth() : 0; }
+int ofGetScreenHeight() { return runningWindow ? runningWindow->getScreenHeight() : 0; }
+ofOrientation ofGetOrientation() { return runningWindow ? runningWindow->getOrientation() : OF_ORIENTATION_DEFAULT; }
+void ofSetWindowShape(int w, int h) { if (runningWindow) runningWindow->setWindowShape(w, h); }
+void ofSetWindowPosition(int x, int y) { if (runningWindow) runningWindow->setWindowPosition(x, y); }
+void ofSetWindowTitle(const std::string& title) { if (runningWindow) runningWindow->setWindowTitle(title); }
+void ofSetFrameRate(int fps) { if (runningWindow) runningWindow->setFrameRate(static_cast<float>(fps)); }
+
+void ofBackground(int r, int g, int b, int a) {
+  if (runningWindow) runningWindow->setBackground(r / 255.f, g / 255.f, b / 255.f, a / 255.f);
+}
+
+void ofExit(int status) { if (runningWindow) runningWindow->requestExit(status); }

@@ -1,0 +1,25 @@
+#pragma once
+// The running window and app, reached through free functions.
+#include <string>
+
+#include "ofAppGlutWindow.h"
+#include "ofBaseApp.h"
+
+void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, int screenMode);
+// Takes the app for the whole run and deletes it at process exit. Does not return.
+void ofRunApp(ofBaseApp* app);
+
+int ofGetWidth();
+int ofGetHeight();
+int ofGetScreenWidth();
+int ofGetScreenHeight();
+ofOrientation ofGetOrientation();
+void ofSetWindowShape(int w, int h);
+void ofSetWindowPosition(int x, int y);
+void ofSetWindowTitle(const std::string& title);
+void ofSetFrameRate(int fps);
+void ofBackground(int r, int g, int b, int a = 255);
+// Runs after the app's exit: shuts the sound and image libraries down.
+void ofExitHook();
+// Ends the run: the exit hook, the app deleted, then the process exits with status.
+void ofExit(int status = 0);

@@ -1,0 +1,69 @@
+#pragma once
+// An off-screen target with one colour texture (a rectangle texture addressed in pixels).
+// What is drawn at (x, y) after begin() shows at (x, y) when the buffer is drawn at its own
+// size, has texture coordinates (x, y), and is read back at row y, column x.
+#include "ofBaseHasTexture.h"
+#include "ofConstants.h"
+#include "ofPixels.h"
+#include "ofTexture.h"
+
+class ofFbo : public ofBaseHasTexture {
+public:
+  struct Settings {
+    int width = 0;
+    int height = 0;
+    int internalformat = GL_RGBA;
+    // Clamped to what the driver offers (GL_MAX_SAMPLES); 0 is no multisampling.
+    int numSamples = 0;
+    bool useDepth = false;
+    bool useStencil = false;
+  };
+
+  ofFbo() = default;
+  ~ofFbo();
+  ofFbo(const ofFbo&) = delete;
+  ofFbo& operator=(const ofFbo&) = delete;
+
+  // Drops the buffer it had, if any. A size of 0, or a buffer the driver refuses, leaves
+  // it unallocated: begin, end and draw then do nothing.
+  void allocate(Settings settings);
+  bool isAllocated() const;
+
+  // Draws go into the buffer, with the viewport on the whole buffer and, with setupScreen,
+  // the screen perspective for its size. end() brings back the target, viewport and
+  // matrices that were current at begin().
+  void begin(bool setupScreen = true);
+  void end();
+
+  void draw(float x, float y);
+  void draw(float x, float y, float w, float h);
+  // Reads the colour texture into pixels: RGB for an RGB buffer, RGBA otherwise.
+  void readToPixels(ofPixels& pixels, int attachmentPoint = 0);
+
+  ofTexture& getTextureReference() override;
+  float getWidth() const;
+  float getHeight() const;
+  // The sample count in use after clamping.
+  int getNumSamples() const;
+
+private:
+  void release();
+
+  Settings settings;
+  int samples = 0;
+  ofTexture texture;
+  GLuint fbo = 0;
+  // With multisampling, drawing goes into these and end() resolves them into the texture.
+  GLuint multisampleFbo = 0;
+  GLuint colorBuffer = 0;
+  GLuint depthStencilBuffer = 0;
+
+  bool begun = false;
+  bool screenWasSet = false;
+  GLint previousDrawFbo = 0;
+  GLint previousReadFbo = 0;
+  GLint previousViewport[4] = {0, 0, 0, 0};
+  GLint previousMatrixMode = GL_MODELVIEW;
+  GLfloat previousProjection[16] = {};
+  GLfloat previousModelview[16] = {};
+};

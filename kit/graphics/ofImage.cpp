@@ -1,0 +1,327 @@
+#include "ofImage.h"
+
+#include <FreeImage.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "ofGLUtils.h"
+#include "ofLog.h"
+#include "ofUtils.h"
+
+namespace {
+std::mutex freeImageMutex;
+bool freeImageStarted = false;
+
+void freeImageMessage(FREE_IMAGE_FORMAT fif, const char* message) {
+  const char* format = fif == FIF_UNKNOWN ? nullptr : FreeImage_GetFormatFromFIF(fif);
+  ofLogWarning("ofImage") << (format ? std::string(format) + ": " : std::string()) << message;
+}
+
+void startFreeImage() {
+  std::lock_guard<std::mutex> lock(freeImageMutex);
+  if (freeImageStarted) return;
+  FreeImage_Initialise(FALSE);
+  FreeImage_SetOutputMessage(freeImageMessage);
+  freeImageStarted = true;
+}
+
+// FreeImage keeps rows bottom first and, on little-endian machines, channels as BGR(A).
+void copyFromFreeImage(FIBITMAP* dib, ofPixels& out) {
+  unsigned bpp = FreeImage_GetBPP(dib);
+  ofImageType type = bpp == 32 ? OF_IMAGE_COLOR_ALPHA : bpp == 24 ? OF_IMAGE_COLOR : OF_IMAGE_GRAYSCALE;
+  int w = static_cast<int>(FreeImage_GetWidth(dib));
+  int h = static_cast<int>(FreeImage_GetHeight(dib));
+  out.allocate(w, h, type);
+  if (!out.isAllocated()) return;
+  int c = out.getNumChannels();
+  for (int y = 0; y < h; y++) {
+    const BYTE* src = FreeImage_GetScanLine(dib, h - 1 - y);
+    unsigned char* dst = out.getPixels() + static_cast<size_t>(y) * w * c;
+    for (int x = 0; x < w; x++, src += c, dst += c) {
+      if (c == 1) {
+        dst[0] = src[0];
+        continue;
+      }
+      dst[0] = src[FI_RGBA_RED];
+      dst[1] = src[FI_RGBA_GREEN];
+      dst[2] = src[FI_RGBA_BLUE];
+      if (c == 4) dst[3] = src[FI_RGBA_ALPHA];
+    }
+  }
+}
+
+FIBITMAP* toFreeImage(const ofPixels& pixels) {
+  int w = pixels.getWidth();
+  int h = pixels.getHeight();
+  int c = pixels.getNumChannels();
+  FIBITMAP* dib = FreeImage_Allocate(w, h, c * 8, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+  if (!dib) return nullptr;
+  if (c == 1) {
+    RGBQUAD* palette = FreeImage_GetPalette(dib);
+    for (int i = 0; i < 256; i++) {
+      palette[i].rgbRed = palette[i].rgbGreen = palette[i].rgbBlue = static_cast<BYTE>(i);
+    }
+  }
+  for (int y = 0; y < h; y++) {
+    const unsigned char* src = pixels.getPixels() + static_cast<size_t>(y) * w * c;
+    BYTE* dst = FreeImage_GetScanLine(dib, h - 1 - y);
+    for (int x = 0; x < w; x++, src += c, dst += c) {
+      if (c == 1) {
+        dst[0] = src[0];
+        continue;
+      }
+      dst[FI_RGBA_RED] = src[0];
+      dst[FI_RGBA_GREEN] = src[1];
+      dst[FI_RGBA_BLUE] = src[2];
+      if (c == 4) dst[FI_RGBA_ALPHA] = src[3];
+    }
+  }
+  return dib;
+}
+
+// Any picture FreeImage reads, as 24-bit colour, or 32-bit when it has transparency.
+FIBITMAP* toEightBitColour(FIBITMAP* dib) {
+  FIBITMAP* bitmap = dib;
+  switch (FreeImage_GetImageType(dib)) {
+    case FIT_BITMAP: break;
+    case FIT_UINT16: bitmap = FreeImage_ConvertTo8Bits(dib); break;
+    case FIT_RGB16: bitmap = FreeImage_ConvertTo24Bits(dib); break;
+    case FIT_RGBA16: bitmap = FreeImage_ConvertTo32Bits(dib); break;
+    case FIT_RGBF:
+    case FIT_RGBAF: bitmap = FreeImage_ToneMapping(dib, FITMO_DRAGO03, 0, 0); break;
+    default: bitmap = FreeImage_ConvertToStandardType(dib, TRUE); break;
+  }
+  if (!bitmap) return nullptr;
+  bool alpha = FreeImage_IsTransparent(bitmap) || FreeImage_GetColorType(bitmap) == FIC_RGBALPHA;
+  FIBITMAP* colour = alpha ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
+  if (bitmap != dib) FreeImage_Unload(bitmap);
+  return colour;
+}
+
+// The bitmap in a depth the format can write (a JPEG has no alpha, a GIF has a palette),
+// or null when it takes none of ours. Takes dib over.
+FIBITMAP* fitForFormat(FIBITMAP* dib, FREE_IMAGE_FORMAT fif) {
+  // JPEG's 32 bits are CMYK, not colour with alpha.
+  auto takes = [fif](unsigned bpp) {
+    return FreeImage_FIFSupportsExportBPP(fif, static_cast<int>(bpp)) && !(fif == FIF_JPEG && bpp == 32);
+  };
+  if (takes(FreeImage_GetBPP(dib))) return dib;
+  FIBITMAP* fitted = nullptr;
+  if (takes(24)) {
+    fitted = FreeImage_ConvertTo24Bits(dib);
+  } else if (takes(32)) {
+    fitted = FreeImage_ConvertTo32Bits(dib);
+  } else if (takes(8)) {
+    FIBITMAP* colour = FreeImage_ConvertTo24Bits(dib);
+    if (colour) fitted = FreeImage_ColorQuantize(colour, FIQ_WUQUANT);
+    if (colour) FreeImage_Unload(colour);
+  }
+  FreeImage_Unload(dib);
+  return fitted;
+}
+
+int saveFlags(FREE_IMAGE_FORMAT fif, int quality) {
+  if (fif != FIF_JPEG) return 0;
+  switch (quality) {
+    case OF_IMAGE_QUALITY_HIGH: return JPEG_QUALITYGOOD;
+    case OF_IMAGE_QUALITY_MEDIUM: return JPEG_QUALITYNORMAL;
+    case OF_IMAGE_QUALITY_LOW: return JPEG_QUALITYAVERAGE;
+    case OF_IMAGE_QUALITY_WORST: return JPEG_QUALITYBAD;
+    default: return JPEG_QUALITYSUPERB;
+  }
+}
+
+bool writeAll(int fd, const BYTE* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = EIO;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the file beside its final place and moves it there only once it is whole, so a
+// failed write (full disk) leaves the file that was there before. Returns the reason of a
+// failure, empty on success.
+std::string replaceFile(const std::string& path, const BYTE* data, size_t size) {
+  namespace fs = std::filesystem;
+  fs::path target = path;
+  struct stat link;
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // Replace the file the link points to, not the link.
+    std::error_code error;
+    target = fs::canonical(path, error);
+    if (error) return error.message();
+  }
+  fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; attempt++) {
+    temporary = (folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
+                           std::to_string(attempt) + ".tmp"))
+                    .string();
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return std::strerror(errno);
+  }
+  if (fd < 0) return std::strerror(EEXIST);
+
+  struct stat existing;
+  if (stat(target.c_str(), &existing) == 0) fchmod(fd, existing.st_mode & 07777);
+  bool written = writeAll(fd, data, size);
+  int writeError = written ? 0 : errno;
+  if (close(fd) != 0 && written) {
+    written = false;
+    writeError = errno;
+  }
+  if (written && rename(temporary.c_str(), target.c_str()) == 0) return "";
+  if (written) writeError = errno;
+  unlink(temporary.c_str());
+  return std::strerror(writeError);
+}
+}  // namespace
+
+void ofCloseFreeImage() {
+  std::lock_guard<std::mutex> lock(freeImageMutex);
+  if (!freeImageStarted) return;
+  FreeImage_DeInitialise();
+  freeImageStarted = false;
+}
+
+ofImage_<unsigned char>::ofImage_(const ofImage_& other) : ofBaseHasTexture(other), pixels(other.pixels) {
+  textureStale = true;
+}
+
+ofImage_<unsigned char>& ofImage_<unsigned char>::operator=(const ofImage_& other) {
+  if (this == &other) return *this;
+  pixels = other.pixels;
+  texture.clear();
+  textureStale = true;
+  return *this;
+}
+
+bool ofImage_<unsigned char>::loadImage(const std::string& path) {
+  startFreeImage();
+  clear();
+  std::string file = ofToDataPath(path);
+  std::error_code error;
+  if (std::filesystem::is_regular_file(file, error)) {
+    // Content first: a file's name may lie about its format. TGA has no signature.
+    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(file.c_str(), 0);
+    if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(file.c_str());
+    FIBITMAP* dib = nullptr;
+    if (fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif)) {
+      dib = FreeImage_Load(fif, file.c_str(), fif == FIF_PNG ? PNG_IGNOREGAMMA : 0);
+    }
+    FIBITMAP* colour = dib ? toEightBitColour(dib) : nullptr;
+    if (colour) copyFromFreeImage(colour, pixels);
+    if (colour) FreeImage_Unload(colour);
+    if (dib) FreeImage_Unload(dib);
+  }
+  if (!pixels.isAllocated()) {
+    ofLogError("ofImage") << "Couldn't load image from " << path;
+    return false;
+  }
+  textureStale = true;
+  return true;
+}
+
+bool ofImage_<unsigned char>::saveImage(const std::string& path, int quality) {
+  startFreeImage();
+  if (!pixels.isAllocated()) {
+    ofLogError("ofImage") << "Couldn't save image to " << path << ": the image is empty";
+    return false;
+  }
+  std::string file = ofToDataPath(path);
+  FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(file, error)) fif = FreeImage_GetFileType(file.c_str(), 0);
+  if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(file.c_str());
+  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(fif)) {
+    ofLogError("ofImage") << "Couldn't save image to " << path << ": no image format known by that name";
+    return false;
+  }
+
+  FIBITMAP* dib = toFreeImage(pixels);
+  dib = dib ? fitForFormat(dib, fif) : nullptr;
+  if (!dib) {
+    ofLogError("ofImage") << "Couldn't save image to " << path << ": " << FreeImage_GetFormatFromFIF(fif)
+                          << " cannot hold these pixels";
+    return false;
+  }
+  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+  bool encoded = FreeImage_SaveToMemory(fif, dib, memory, saveFlags(fif, quality));
+  FreeImage_Unload(dib);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (encoded) encoded = FreeImage_AcquireMemory(memory, &data, &size) && size > 0;
+  std::string failure = encoded ? replaceFile(file, data, size) : "the encoder failed";
+  FreeImage_CloseMemory(memory);
+  if (!failure.empty()) {
+    ofLogError("ofImage") << "Couldn't save image to " << path << ": " << failure;
+    return false;
+  }
+  return true;
+}
+
+void ofImage_<unsigned char>::setFromPixels(const ofPixels& source) {
+  pixels = source;
+  textureStale = true;
+}
+
+void ofImage_<unsigned char>::resize(int width, int height) {
+  if (!pixels.isAllocated()) return;
+  if (width <= 0 || height <= 0) {
+    ofLogError("ofImage") << "resize(): " << width << " x " << height << " is no size";
+    return;
+  }
+  startFreeImage();
+  FIBITMAP* dib = toFreeImage(pixels);
+  FIBITMAP* scaled = dib ? FreeImage_Rescale(dib, width, height, FILTER_BILINEAR) : nullptr;
+  if (dib) FreeImage_Unload(dib);
+  if (!scaled) {
+    ofLogError("ofImage") << "resize(): couldn't scale the picture to " << width << " x " << height;
+    return;
+  }
+  copyFromFreeImage(scaled, pixels);
+  FreeImage_Unload(scaled);
+  textureStale = true;
+}
+
+void ofImage_<unsigned char>::clear() {
+  pixels.clear();
+  texture.clear();
+  textureStale = false;
+}
+
+float ofImage_<unsigned char>::getWidth() const { return static_cast<float>(pixels.getWidth()); }
+
+float ofImage_<unsigned char>::getHeight() const { return static_cast<float>(pixels.getHeight()); }
+
+unsigned char* ofImage_<unsigned char>::getPixels() { return pixels.getPixels(); }
+
+ofPixels& ofImage_<unsigned char>::getPixelsRef() { return pixels; }
+
+void ofImage_<unsigned char>::draw(float x, float y, float w, float h) { getTextureReference().draw(x, y, w, h); }
+
+ofTexture& ofImage_<unsigned char>::getTextureReference() {
+  if (textureStale) {
+    textureStale = false;
+    texture.clear();
+    if (pixels.isAllocated()) {
+      int format = ofGetGlInternalFormat(pixels);
+      texture.allocate(pixels.getWidth(), pixels.getHeight(), format, true);
+      if (texture.isAllocated()) texture.loadData(pixels.getPixels(), pixels.getWidth(), pixels.getHeight(), format);
+    }
+  }
+  return texture;
+}

@@ -1,0 +1,127 @@
+"""Drives the built program from outside, as a person would: a private X server,
+the real window, keys and the mouse through xdotool, screenshots of the screen."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+BIN = os.environ.get("LUMIVANE_BIN", "")
+BUILD = os.environ.get("LUMIVANE_BUILD", "")
+SOURCE = os.environ.get("LUMIVANE_SOURCE", "")
+
+
+class XServer:
+    """An Xvfb of our own, so that tests never share a screen or a pointer."""
+
+    def __init__(self, width=1920, height=1080):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.pop("WAYLAND_DISPLAY", None)
+        if extra:
+            env.update(extra)
+        return env
+
+    def run(self, *args, check=True):
+        return subprocess.run(list(args), env=self.env(), check=check,
+                              capture_output=True, text=True, timeout=30)
+
+    def screenshot(self, path):
+        self.run("import", "-window", "root", path)
+        return path
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+class Program:
+    """The built program, started on the given X server with its output captured."""
+
+    def __init__(self, xserver, binary=None, extra_env=None):
+        self.x = xserver
+        self.workdir = tempfile.mkdtemp(prefix="lumivane-e2e-")
+        self.out_path = os.path.join(self.workdir, "stdout.txt")
+        self.err_path = os.path.join(self.workdir, "stderr.txt")
+        env = {"ALSOFT_DRIVERS": "null", "HOME": self.workdir}
+        env.update(extra_env or {})
+        with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
+            self.proc = subprocess.Popen([binary or BIN], env=xserver.env(env),
+                                         stdout=out, stderr=err)
+
+    def window(self, name="^Lumivane$", timeout=20):
+        """The id of the program's window once it carries the name."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if self.proc.poll() is not None:
+                raise AssertionError(f"program ended early with {self.proc.returncode}: {self.stderr()}")
+            r = self.x.run("xdotool", "search", "--name", name, check=False)
+            ids = r.stdout.split()
+            if ids:
+                return ids[0]
+            time.sleep(0.2)
+        raise AssertionError("no window named " + name)
+
+    def geometry(self, wid):
+        info = self.x.run("xwininfo", "-id", wid).stdout
+        values = {}
+        for line in info.splitlines():
+            line = line.strip()
+            for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+                if line.startswith(key + ":"):
+                    values[key] = int(line.split(":")[1])
+        return (values["Absolute upper-left X"], values["Absolute upper-left Y"],
+                values["Width"], values["Height"])
+
+    def key(self, wid, key):
+        # Without a window manager, keys go to the window under the pointer.
+        x, y, w, h = self.geometry(wid)
+        self.x.run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
+        self.x.run("xdotool", "key", key)
+
+    def wait(self, timeout=15):
+        return self.proc.wait(timeout)
+
+    def stdout(self):
+        with open(self.out_path) as f:
+            return f.read()
+
+    def stderr(self):
+        with open(self.err_path) as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGKILL)
+            self.proc.wait()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def program_with_data(root, change_data):
+    """Lays out a copy of the program beside a copy of its data folder, lets change_data
+    alter the copy, and returns the copied executable's path."""
+    bin_dir = os.path.join(root, "bin")
+    data_dir = os.path.join(root, "Resources", "data")
+    os.makedirs(bin_dir)
+    shutil.copy2(BIN, bin_dir)
+    shutil.copytree(os.path.join(BUILD, "Resources", "data"), data_dir)
+    change_data(data_dir)
+    return os.path.join(bin_dir, os.path.basename(BIN))

@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "ScratchFolder.h"
+#include "SoundFile.h"
+#include "ofSoundPlayer.h"
+#include "ofUtils.h"
+
+// Every case plays in a forked child: OpenAL Soft reads its driver settings once per process.
+// The wave driver writes what is mixed into a WAV file in real time, so the file's time line
+// follows the child's clock and the parent can read back what was played once the child has
+// shut the device down.
+
+namespace {
+
+constexpr int kRate = 44100;
+
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class WaveCapture {
+public:
+  WaveCapture() {
+    std::ofstream(scratch.path("alsoft.conf")) << "[wave]\nfile=" << outputPath() << "\n";
+  }
+  std::vector<std::pair<std::string, std::string>> environment() const {
+    return {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", scratch.path("alsoft.conf")}};
+  }
+  std::string outputPath() const { return scratch.path("out.wav"); }
+  SoundFile output() const { return SoundFile::read(outputPath()); }
+
+  ScratchFolder scratch;
+};
+
+std::string writeTone(const ScratchFolder& scratch, const std::string& name,
+                      const std::vector<std::pair<double, double>>& parts, int channels = 1) {
+  SoundFile file;
+  file.channels = channels;
+  file.rate = kRate;
+  for (const auto& [freq, seconds] : parts) file.appendTone(freq, seconds, 0.5f);
+  const std::string path = scratch.path(name);
+  EXPECT_TRUE(file.write(path));
+  return path;
+}
+
+void expectPassed(const ChildResult& child) {
+  EXPECT_TRUE(child.finished) << child.output;
+  EXPECT_EQ(child.exitCode, 0) << child.output;
+}
+
+// What the output holds over time: 20 ms windows labelled with the dominant candidate
+// frequency (0 for silence), merged into runs. Short runs at changes are dropped.
+struct ToneRun {
+  int freq;
+  double seconds;
+};
+
+std::vector<ToneRun> toneRuns(const SoundFile& out, const std::vector<int>& candidates) {
+  const size_t window = out.rate / 50;
+  std::vector<ToneRun> runs;
+  for (size_t first = 0; first + window <= out.frames(); first += window) {
+    int label = 0;
+    if (out.peak(first, window) > 0.02f) {
+      double best = 0.0, second = 0.0;
+      for (int f : candidates) {
+        double a = out.toneAmplitude(0, first, window, f);
+        if (a > best) {
+          second = best;
+          best = a;
+          label = f;
+        } else if (a > second) {
+          second = a;
+        }
+      }
+      if (best < 3.0 * second) label = -1;  // a change of tone inside the window
+    }
+    if (label == -1) continue;
+    if (!runs.empty() && runs.back().freq == label) {
+      runs.back().seconds += 0.02;
+    } else {
+      runs.push_back({label, 0.02});
+    }
+  }
+  std::vector<ToneRun> merged;
+  for (const ToneRun& r : runs) {
+    if (r.seconds < 0.05) continue;
+    if (!merged.empty() && merged.back().freq == r.freq) {
+      merged.back().seconds += r.seconds;
+    } else {
+      merged.push_back(r);
+    }
+  }
+  if (!merged.empty() && merged.front().freq == 0) merged.erase(merged.begin());
+  return merged;
+}
+
+std::string describe(const std::vector<ToneRun>& runs) {
+  std::string text;
+  for (const ToneRun& r : runs) text += std::to_string(r.freq) + " Hz for " + std::to_string(r.seconds) + " s; ";
+  return text;
+}
+
+const std::string kLoadError = "[error] ofFmodSoundPlayer: Could not load sound file ";
+
+}  // namespace
+
+TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
+  WaveCapture wave;
+  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 1.0}});
+  expectPassed(runInChild(wave.environment(), [&] {
+    ofSoundPlayer player;
+    ASSERT_TRUE(player.loadSound(tone));
+    player.setLoop(false);
+    EXPECT_FALSE(player.getIsPlaying());
+    player.play();
+    EXPECT_TRUE(player.getIsPlaying());
+    sleepMs(400);
+    player.stop();
+    EXPECT_FALSE(player.getIsPlaying());
+    sleepMs(400);
+    ofSoundShutdown();
+  }));
+
+  SoundFile out = wave.output();
+  ASSERT_GT(out.frames(), 0u);
+  std::vector<ToneRun> runs = toneRuns(out, {440, 880});
+  ASSERT_EQ(runs.size(), 2u) << describe(runs);
+  EXPECT_EQ(runs[0].freq, 440);
+  EXPECT_NEAR(runs[0].seconds, 0.4, 0.15) << describe(runs);
+  EXPECT_EQ(runs[1].freq, 0);
+  EXPECT_GT(runs[1].seconds, 0.25) << describe(runs);
+  const size_t middle = static_cast<size_t>(0.1 * kRate);
+  EXPECT_GT(out.toneAmplitude(0, middle, kRate / 10, 440), 0.2);
+  EXPECT_GT(out.toneAmplitude(1, middle, kRate / 10, 440), 0.2);
+}
+
+TEST(SoundPlayer, PlayRestartsFromTheStartAndSetPositionMovesAPlayingSound) {
+  WaveCapture wave;
+  // 440 Hz for the first 0.4 s, then 880 Hz: which part plays shows where the sound is.
+  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 0.4}, {880, 0.6}});
+  expectPassed(runInChild(wave.environment(), [&] {
+    ofSoundPlayer player;
+    ASSERT_TRUE(player.loadSound(tone));
+    player.setPosition(0.5f);  // not playing: no effect on the next play
+    player.play();
+    sleepMs(550);
+    player.play();
+    EXPECT_TRUE(player.getIsPlaying());
+    sleepMs(150);
+    player.setPosition(0.5f);
+    sleepMs(150);
+    player.stop();
+    player.setPosition(0.0f);
+    EXPECT_FALSE(player.getIsPlaying());
+    sleepMs(200);
+    ofSoundShutdown();
+  }));
+
+  std::vector<ToneRun> runs = toneRuns(wave.output(), {440, 880});
+  ASSERT_EQ(runs.size(), 5u) << describe(runs);
+  const int expected[] = {440, 880, 440, 880, 0};
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(runs[i].freq, expected[i]) << describe(runs);
+  EXPECT_NEAR(runs[0].seconds, 0.4, 0.1) << describe(runs);
+}
+
+TEST(SoundPlayer, LoopFlagDecidesWhetherTheSoundEnds) {
+  for (bool loop : {false, true}) {
+    WaveCapture wave;
+    const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 0.25}});
+    expectPassed(runInChild(wave.environment(), [&] {
+      ofSoundPlayer player;
+      ASSERT_TRUE(player.loadSound(tone));
+      player.setLoop(loop);
+      player.play();
+      sleepMs(700);
+      EXPECT_EQ(player.getIsPlaying(), loop);
+      player.stop();
+      sleepMs(100);
+      ofSoundShutdown();
+    }));
+    std::vector<ToneRun> runs = toneRuns(wave.output(), {440, 880});
+    ASSERT_FALSE(runs.empty()) << "loop " << loop;
+    EXPECT_EQ(runs[0].freq, 440);
+    if (loop) {
+      EXPECT_GT(runs[0].seconds, 0.6) << describe(runs);
+    } else {
+      EXPECT_NEAR(runs[0].seconds, 0.25, 0.06) << describe(runs);
+    }
+  }
+}
+
+TEST(SoundPlayer, ChannelsOfTheFileReachTheOutput) {
+  struct Case {
+    int channels;
+    // Which tone each output side must carry (true) or lack (false): L440, L880, R440, R880.
+    bool heard[4];
+  };
+  // Mono plays on both sides, stereo keeps its sides, more channels are mixed down to one.
+  const Case cases[] = {
+      {1, {true, false, true, false}},
+      {2, {true, false, false, true}},
+      {4, {true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    WaveCapture wave;
+    // 440 Hz on the first channel, 880 Hz on the second (if any), the rest silent.
+    SoundFile file;
+    file.channels = c.channels;
+    file.rate = kRate;
+    file.samples.assign(static_cast<size_t>(kRate / 2) * c.channels, 0.0f);
+    for (size_t i = 0; i < file.frames(); ++i) {
+      const double t = double(i) / kRate;
+      file.samples[i * c.channels] = 0.8f * float(std::sin(2 * M_PI * 440 * t));
+      if (c.channels > 1) file.samples[i * c.channels + 1] = 0.8f * float(std::sin(2 * M_PI * 880 * t));
+    }
+    const std::string path = wave.scratch.path("tone.wav");
+    ASSERT_TRUE(file.write(path));
+    expectPassed(runInChild(wave.environment(), [&] {
+      ofSoundPlayer player;
+      ASSERT_TRUE(player.loadSound(path));
+      player.play();
+      sleepMs(600);
+      ofSoundShutdown();
+    }));
+
+    SoundFile out = wave.output();
+    ASSERT_EQ(out.channels, 2);
+    size_t start = 0;
+    while (start < out.frames() && out.peak(start, 1) < 0.01f) ++start;
+    const size_t from = start + kRate / 20, count = kRate / 5;
+    const double measured[4] = {out.toneAmplitude(0, from, count, 440), out.toneAmplitude(0, from, count, 880),
+                                out.toneAmplitude(1, from, count, 440), out.toneAmplitude(1, from, count, 880)};
+    for (int k = 0; k < 4; ++k) {
+      if (c.heard[k]) {
+        EXPECT_GT(measured[k], 0.1) << c.channels << " channels, measure " << k;
+      } else {
+        EXPECT_LT(measured[k], 0.01) << c.channels << " channels, measure " << k;
+      }
+    }
+  }
+}
+
+TEST(SoundPlayer, UnreadableFileLogsTheErrorAndLeavesThePlayerSilent) {
+  struct Case {
+    const char* name;
+    std::string content;  // written under the data root unless missing
+    bool missing;
+    bool loadGoodFirst;   // a working sound loaded before must not keep playing
+  };
+  const std::string riffHeaderOnly = std::string("RIFF\x24\0\0\0WAVEfmt ", 16) +
+                                     std::string("\x10\0\0\0\x01\0\x01\0\x44\xac\0\0\x88\x58\x01\0\x02\0\x10\0", 20) +
+                                     std::string("data\0\0\0\0", 8);
+  const Case cases[] = {
+      {"asset/se/missing.wav", "", true, false},
+      {"asset/se/corrupt.wav", "this is not a sound file at all, only text", false, false},
+      {"asset/se/empty.wav", "", false, false},
+      {"asset/se/noframes.wav", riffHeaderOnly, false, false},
+      {"asset/se/corrupt.wav", "garbage", false, true},
+  };
+  for (const Case& c : cases) {
+    WaveCapture wave;
+    const std::string root = wave.scratch.path("data") + "/";
+    std::filesystem::create_directories(root + "asset/se");
+    if (!c.missing) std::ofstream(root + c.name, std::ios::binary) << c.content;
+    const std::string good = writeTone(wave.scratch, "good.wav", {{440, 1.0}});
+    expectPassed(runInChild(wave.environment(), [&] {
+      ofSetDataPathRoot(root);
+      ofSoundPlayer player;
+      if (c.loadGoodFirst) {
+        ASSERT_TRUE(player.loadSound(good));
+        player.play();
+      }
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(player.loadSound(c.name));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), kLoadError + root + c.name + "\n");
+      player.setLoop(true);
+      player.play();
+      player.setPosition(0.5f);
+      EXPECT_FALSE(player.getIsPlaying());
+      player.stop();
+      sleepMs(200);
+      ofSoundShutdown();
+    }));
+    SoundFile out = wave.output();
+    if (c.loadGoodFirst) {
+      ASSERT_GT(out.frames(), 0u);
+      EXPECT_LT(out.peak(kRate / 10, out.frames()), 0.001f) << c.name;
+    } else {
+      // The device is only opened for a sound that decoded.
+      EXPECT_FALSE(std::filesystem::exists(wave.outputPath())) << c.name;
+    }
+  }
+}
+
+TEST(SoundPlayer, WithoutAnAudioDeviceEveryCallIsHarmlessAndTheLogSaysSoOnce) {
+  ScratchFolder scratch;
+  const std::string tone = writeTone(scratch, "tone.wav", {{440, 0.5}});
+  ChildResult child = runInChild({{"ALSOFT_DRIVERS", "lumivane-no-such-driver"}}, [&] {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+      ofSoundPlayer first, second;
+      EXPECT_FALSE(first.loadSound(tone));
+      EXPECT_FALSE(second.loadSound(tone));
+      for (ofSoundPlayer* p : {&first, &second}) {
+        p->setLoop(true);
+        p->play();
+        p->setPosition(0.3f);
+        EXPECT_FALSE(p->getIsPlaying());
+        p->stop();
+      }
+      ofSoundShutdown();
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "[ofSoundPlayer:warning] no audio device could be opened; sounds stay silent\n");
+    EXPECT_EQ(err.find("[error]"), std::string::npos) << err;
+  });
+  expectPassed(child);
+}
+
+TEST(SoundPlayer, ShutdownReleasesLivePlayersAndALaterLoadOpensTheDeviceAgain) {
+  WaveCapture wave;
+  const std::string low = writeTone(wave.scratch, "low.wav", {{440, 1.0}});
+  const std::string high = writeTone(wave.scratch, "high.wav", {{880, 1.0}});
+  expectPassed(runInChild(wave.environment(), [&] {
+    // Like the app object: owns players and is deleted after the exit hook.
+    auto* owner = new ofSoundPlayer[2];
+    ASSERT_TRUE(owner[0].loadSound(low));
+    ASSERT_TRUE(owner[1].loadSound(low));
+    owner[0].play();
+    sleepMs(100);
+    ofSoundShutdown();
+    EXPECT_FALSE(owner[0].getIsPlaying());
+    owner[0].play();
+    owner[0].setPosition(0.5f);
+    EXPECT_FALSE(owner[0].getIsPlaying());
+    owner[1].stop();
+    ofSoundShutdown();
+    delete[] owner;
+
+    ofSoundPlayer later;
+    ASSERT_TRUE(later.loadSound(high));
+    later.play();
+    sleepMs(300);
+    EXPECT_TRUE(later.getIsPlaying());
+    ofSoundShutdown();
+  }));
+  // The reopened device wrote the file anew: only the later sound is in it.
+  std::vector<ToneRun> runs = toneRuns(wave.output(), {440, 880});
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0].freq, 880) << describe(runs);
+}
