@@ -33,16 +33,36 @@ SERVICE = build_setting("LUMIVANE_VERSION_SERVICE_URL")
 SITE = build_setting("LUMIVANE_SITE_URL")
 
 
+def owns_connection(pid, client_port):
+    """Whether the process holds the loopback socket whose local port is client_port."""
+    inodes = set()
+    with open("/proc/net/tcp") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if fields[1] == "0100007F:%04X" % client_port:
+                inodes.add("socket:[%s]" % fields[9])
+    fd_dir = "/proc/%d/fd" % pid
+    try:
+        return any(os.readlink(os.path.join(fd_dir, fd)) in inodes for fd in os.listdir(fd_dir))
+    except OSError:
+        return False
+
+
 class VersionService:
-    """Answers the version document with a set body, or never (answer=None)."""
+    """Answers the version document with a set body, or never (answer=None), to the program
+    under test alone: other programs on this machine that check for updates get a 404."""
 
     def __init__(self, answer):
         self.requests = []
         self.release = threading.Event()
+        self.program_pid = None
         service = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
+                if not service.program_pid or not owns_connection(service.program_pid, self.client_address[1]):
+                    self.send_error(404)
+                    return
                 service.requests.append((self.path, time.time()))
                 if service.answer is None:
                     service.release.wait()
@@ -117,6 +137,7 @@ class UpdateCheckTest(unittest.TestCase):
     def start(self, answer):
         self.service = VersionService(answer)
         self.program = Program(self.x, extra_env={"PATH": self.browser.path})
+        self.service.program_pid = self.program.proc.pid
         self.window = self.program.window()
         self.started = time.time()
 

@@ -106,10 +106,4 @@ std::vector<HttpRequestSeen> LoopbackHttpServer::requests() const {
   return state->seen;
 }
 
-bool LoopbackHttpServer::waitForRequests(size_t count, double seconds) const {
-  std::unique_lock<std::mutex> lock(state->mutex);
-  return state->changed.wait_for(lock, std::chrono::duration<double>(seconds),
-                                 [&] { return state->seen.size() >= count; });
-}
-
 unsigned short portOf(const std::string& address) { return Poco::URI(address).getPort(); }

@@ -31,7 +31,6 @@ public:
   // Paths not set are answered 404 with an empty body.
   void serve(const std::string& path, const HttpReply& reply);
   std::vector<HttpRequestSeen> requests() const;
-  bool waitForRequests(size_t count, double seconds) const;
 
   struct State;
 

@@ -24,9 +24,18 @@ bool waitUntilEnded(const ofxVersionChecker& checker, double seconds) {
   return !checker.isThreadRunning();
 }
 
-// The tests' own version service on the port the program is built to ask.
+// The tests' own version service on the port the program is built to ask. Other programs on
+// this machine may ask it too (for "QB7_LUMIVANE", which it leaves unanswered), so the tests
+// use identifiers of their own and count requests by path.
 struct VersionService : LoopbackHttpServer {
   VersionService() : LoopbackHttpServer(portOf(LUMIVANE_VERSION_SERVICE_URL)) {}
+
+  std::vector<HttpRequestSeen> requestsFor(const std::string& appId) const {
+    std::vector<HttpRequestSeen> found;
+    for (const HttpRequestSeen& r : requests())
+      if (r.path == "/api/appversions/" + appId + ".inf") found.push_back(r);
+    return found;
+  }
 };
 }  // namespace
 
@@ -118,38 +127,38 @@ TEST(VersionChecker, AsksOnlyWhenTheAnnouncedTextDiffers) {
   for (auto* list : {&expectedMessages, &messages, &expectedPages, &pages}) std::sort(list->begin(), list->end());
   EXPECT_EQ(messages, expectedMessages);
   EXPECT_EQ(pages, expectedPages);
-  EXPECT_EQ(service.requests().size(), std::size(cases)) << "one request per check";
+  for (const Case& c : cases) EXPECT_EQ(service.requestsFor(c.appId).size(), 1u) << "one request for " << c.appId;
 }
 
 TEST(VersionChecker, AsksAboutOneSecondAfterStartAndYesOpensTheUpdatePage) {
   VersionService service;
   FakeBrowser browser;
   resetAlertStandIn(true);
-  service.serve("/api/appversions/QB7_LUMIVANE.inf", {200, R"({"VERSION":"0.99"})", 0});
+  service.serve("/api/appversions/QB7_TIMING.inf", {200, R"({"VERSION":"0.99"})", 0});
   ofxVersionChecker checker;
   const auto start = Clock::now();
-  checker.checkVersion("QB7_LUMIVANE", "0.98");
+  checker.checkVersion("QB7_TIMING", "0.98");
   ASSERT_TRUE(waitUntilEnded(checker, 10));
-  ASSERT_EQ(service.requests().size(), 1u);
-  EXPECT_EQ(service.requests()[0].path, "/api/appversions/QB7_LUMIVANE.inf");
-  const auto delay = service.requests()[0].at - start;
+  const auto requests = service.requestsFor("QB7_TIMING");
+  ASSERT_EQ(requests.size(), 1u);
+  const auto delay = requests[0].at - start;
   EXPECT_GE(delay, std::chrono::milliseconds(1000));
   EXPECT_LT(delay, std::chrono::milliseconds(2000));
   ASSERT_TRUE(browser.waitForCalls(1, 5));
-  EXPECT_EQ(browser.calls()[0], std::vector<std::string>{LUMIVANE_SITE_URL "/works/qb7_lumivane/update/"});
+  EXPECT_EQ(browser.calls()[0], std::vector<std::string>{LUMIVANE_SITE_URL "/works/qb7_timing/update/"});
 }
 
 TEST(VersionChecker, NoOpensNothingAndAsksOnce) {
   VersionService service;
   FakeBrowser browser;
   resetAlertStandIn(false);
-  service.serve("/api/appversions/QB7_LUMIVANE.inf", {200, R"({"VERSION":"0.99"})", 0});
+  service.serve("/api/appversions/QB7_REFUSED.inf", {200, R"({"VERSION":"0.99"})", 0});
   ofxVersionChecker checker;
-  checker.checkVersion("QB7_LUMIVANE", "0.98");
+  checker.checkVersion("QB7_REFUSED", "0.98");
   ASSERT_TRUE(waitUntilEnded(checker, 10));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(questionsAsked().size(), 1u);
-  EXPECT_EQ(service.requests().size(), 1u);
+  EXPECT_EQ(service.requestsFor("QB7_REFUSED").size(), 1u);
   EXPECT_TRUE(browser.calls().empty());
 }
 
@@ -190,7 +199,9 @@ TEST(VersionChecker, OutlivesItsCheckerWithoutDelayingIt) {
 
   auto blocked = std::make_unique<ofxVersionChecker>();
   blocked->checkVersion("NEVER", "0.98");
-  ASSERT_TRUE(service.waitForRequests(2, 5));
+  for (int i = 0; i < 500 && service.requestsFor("NEVER").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(service.requestsFor("NEVER").size(), 1u);
   start = Clock::now();
   blocked.reset();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100)) << "did not wait for the blocked request";
@@ -199,8 +210,6 @@ TEST(VersionChecker, OutlivesItsCheckerWithoutDelayingIt) {
   EXPECT_EQ(browser.calls()[0], std::vector<std::string>{ofxVersionChecker::updatePage("GONE_EARLY")});
   ASSERT_EQ(questionsAsked().size(), 1u);
   EXPECT_EQ(questionsAsked()[0].message, messageFor("3.0"));
-  std::vector<std::string> paths;
-  for (const auto& request : service.requests()) paths.push_back(request.path);
-  std::sort(paths.begin(), paths.end());
-  EXPECT_EQ(paths, (std::vector<std::string>{"/api/appversions/GONE_EARLY.inf", "/api/appversions/NEVER.inf"}));
+  EXPECT_EQ(service.requestsFor("GONE_EARLY").size(), 1u);
+  EXPECT_EQ(service.requestsFor("NEVER").size(), 1u);
 }
