@@ -198,7 +198,14 @@ class UpdateCheckTest(unittest.TestCase):
         self.assertEqual(len(self.service.requests), 1, "one request per run")
         self.quit_promptly()
 
-    def test_no_opens_nothing_and_escape_works_while_the_question_is_up(self):
+    def test_escape_ends_the_program_while_the_question_is_up(self):
+        self.start('{"VERSION":"1.0"}')
+        self.assertIsNotNone(self.find_dialog(10))
+        time.sleep(0.5)
+        self.quit_promptly()
+        self.assertEqual(self.browser.calls(), [])
+
+    def test_no_opens_nothing_and_asks_once(self):
         self.start('{"VERSION":"0.97"}')
         dialog = self.find_dialog(10)
         self.assertIsNotNone(dialog)

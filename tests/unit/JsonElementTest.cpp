@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,15 +20,23 @@ std::string writeTemp(const std::string& name, const std::string& text) {
   return path.string();
 }
 
-// A port on which nothing listens: taken from the system, then closed.
-std::string closedAddress() {
-  unsigned short port;
-  {
-    LoopbackHttpServer server;
-    port = server.port();
+// A loopback port bound but not listening: held for the test's length, so that no other
+// process can take it, and every connection to it is refused.
+struct RefusingPort {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  unsigned short port = 0;
+  RefusingPort() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      port = ntohs(address.sin_port);
   }
-  return "127.0.0.1:" + std::to_string(port);
-}
+  ~RefusingPort() { close(fd); }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port); }
+};
 }  // namespace
 
 TEST(JsonElement, OpensALocalFile) {
@@ -100,8 +112,10 @@ TEST(JsonElement, EmptyOrMissingPageLogsUnableToParse) {
 
 TEST(UrlLoader, FailuresLogTheReasonAndGiveAnEmptyBody) {
   LoopbackHttpServer plainHttp;
+  RefusingPort refusing;
+  ASSERT_NE(refusing.port, 0);
   const std::string addresses[] = {
-      "http://" + closedAddress() + "/a.inf",                               // refused
+      "http://" + refusing.address() + "/a.inf",                               // refused
       "https://127.0.0.1:" + std::to_string(plainHttp.port()) + "/a.inf",  // no TLS at the other end
       "http://127.0.0.1:99999/",                                            // no such port
   };
@@ -115,7 +129,9 @@ TEST(UrlLoader, FailuresLogTheReasonAndGiveAnEmptyBody) {
 }
 
 TEST(UrlLoader, RefusedRequestMakesOpenLogBothLines) {
-  const std::string address = "http://" + closedAddress() + "/api/appversions/X.inf";
+  RefusingPort refusing;
+  ASSERT_NE(refusing.port, 0);
+  const std::string address = "http://" + refusing.address() + "/api/appversions/X.inf";
   ofxJSONElement json;
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
