@@ -22,3 +22,8 @@
 #include "ofVideoGrabber.h"
 #include "ofFileDialogResult.h"
 #include "ofSystemUtils.h"
+#include "ofThread.h"
+#include "ofURLFileLoader.h"
+#include "ofLaunchBrowser.h"
+#include "ofAlertSheet.h"
+#include "ofxJSONElement.h"

@@ -177,6 +177,9 @@ void testApp::setup() {
 
   // S16
   ofSetWindowTitle("Lumivane");
+
+  // S17: the background update check.
+  versionChecker.checkVersion("QB7_LUMIVANE", "0.98");
 }
 
 void testApp::update() {

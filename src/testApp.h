@@ -4,6 +4,7 @@
 
 #include "ImageSet.h"
 #include "ofMain.h"
+#include "ofxVersionChecker.h"
 
 // Where the window goes on a screen of sw × sh: 0.65 of the screen, centred.
 struct WindowPlace {
@@ -115,6 +116,7 @@ public:
   ofSoundPlayer clickSound;
   ofSoundPlayer overButtonSound;
   ofSoundPlayer overImageSound;
+  ofxVersionChecker versionChecker;
 
 private:
   // A plate as the canvas shows it, without its outline.
