@@ -23,3 +23,5 @@
 #include "ofSoundPlayer.h"
 #include "ofSoundStream.h"
 #include "ofVideoGrabber.h"
+#include "ofFileDialogResult.h"
+#include "ofSystemUtils.h"

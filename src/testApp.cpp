@@ -1,6 +1,7 @@
 #include "testApp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,65 @@ void plateCorners(const vxDrag2DPlate& plate, ofVec2f corners[4]) {
   }
 }
 }  // namespace
+
+bool plateContains(const vxDrag2DPlate& plate, ofVec2f p) {
+  ofVec2f corners[4];
+  plateCorners(plate, corners);
+  int winding = 0;
+  for (int k = 0; k < 4; ++k) {
+    const ofVec2f& a = corners[k];
+    const ofVec2f& b = corners[(k + 1) % 4];
+    bool aBelow = a.y >= p.y, bBelow = b.y >= p.y;
+    if (aBelow == bBelow) continue;
+    bool counts;
+    if (a.x >= p.x && b.x >= p.x)
+      counts = true;
+    else if (a.x < p.x && b.x < p.x)
+      counts = false;
+    else
+      counts = b.x + (p.y - b.y) * (a.x - b.x) / (a.y - b.y) >= p.x;
+    if (counts) winding += bBelow ? -1 : 1;
+  }
+  return winding != 0;
+}
+
+int intersect3D_RayTriangle(ofVec3f P0, ofVec3f P1, ofVec3f V0, ofVec3f V1, ofVec3f V2, ofVec3f* I) {
+  ofVec3f u = V1 - V0;
+  ofVec3f v = V2 - V0;
+  ofVec3f n = u.cross(v);
+  if (n.x == 0 && n.y == 0 && n.z == 0) return -1;
+
+  ofVec3f dir = P1 - P0;
+  ofVec3f w0 = P0 - V0;
+  float a = -n.dot(w0);
+  float b = n.dot(dir);
+  if (std::fabs(static_cast<double>(b)) < 1e-8) return a == 0 ? 2 : 0;
+
+  // The whole line is intersected, also behind P0 and beyond P1.
+  float r = a / b;
+  *I = P0 + dir * r;
+
+  float uu = u.dot(u), uv = u.dot(v), vv = v.dot(v);
+  ofVec3f w = *I - V0;
+  float wu = w.dot(u), wv = w.dot(v);
+  float den = uv * uv - uu * vv;
+  float p = (uv * wv - vv * wu) / den;
+  if (p < 0 || p > 1) return 0;
+  float q = (uv * wu - uu * wv) / den;
+  if (q < 0 || p + q > 1) return 0;
+  return 1;
+}
+
+std::string GetExtension(std::string path) {
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (size_t i = ext.size(); i-- > 1;) {
+    if (ext[i] == ' ' || ext[i] == '\0') ext.erase(i, 1);
+  }
+  return ext;
+}
 
 WindowPlace windowPlaceForScreen(int sw, int sh) {
   WindowPlace place;
@@ -144,6 +204,16 @@ void testApp::setup() {
   float smokeSize = smokeEnabled ? 60.0f : 0.0f;
   smokeSystem.setup("asset/part/smoke.png", ofVec2f(smokeSize, smokeSize));
 
+  // S11: the ribbon mesh.
+  setupRibbonMesh();
+
+  // S12: audio input; audioIn may run from here on.
+  setupAudioInput();
+
+  // S13: the stage starts interactive.
+  viewState = 1;
+  rotatingScene = false;
+
   // S14: sounds, each played once per start.
   fireSound.loadSound("asset/se/fire.wav", false);
   fireSound.setLoop(false);
@@ -180,6 +250,9 @@ void testApp::update() {
     }
     entry.plate.update();
   }
+
+  // U3: the latest onset into the history, the history along the ribbon.
+  updateRibbonWave();
 
   // U4: the newest camera frame.
   if (hasCamera) cameraGrabber.update();
@@ -346,6 +419,8 @@ void testApp::draw() {
   glTranslatef(slitWidth + canvasWidth, 0, 0);
   glColor4f(1, 1, 1, 1);
   canvasFbo.draw(0, 0, canvasWidth, sceneHeight);
+  // D4, second half: the ribbon flows out of the slit to the left.
+  drawRibbon();
   glPopMatrix();
   glDisable(GL_ALPHA_TEST);
 
@@ -419,25 +494,119 @@ void testApp::windowResized(int, int h) {
 }
 
 void testApp::keyPressed(int key) {
-  // The arrow keys step through the sky boxes in every view state.
-  if (key == 356) {
-    loadSkyBox(skyboxIndex + 1);
-  } else if (key == 358) {
-    loadSkyBox(skyboxIndex - 1);
+  switch (key) {
+    case 'S':
+    case 's':
+      saveImage();
+      break;
+    case 'V':
+    case 'v':
+      addCameraPlate();
+      break;
+    // The arrow keys step through the sky boxes in every view state.
+    case 356:
+      loadSkyBox(skyboxIndex + 1);
+      break;
+    case 358:
+      loadSkyBox(skyboxIndex - 1);
+      break;
+    default:
+      break;
   }
 }
 
 void testApp::keyReleased(int) {}
 
-void testApp::mouseMoved(int, int) {}
+void testApp::mouseMoved(int x, int y) {
+  if (viewState == 1) {
+    canvasMouse = canvasFromCrossPoint(CALC_CROSS_POINT3D(static_cast<float>(x), static_cast<float>(y)));
+    // Only the topmost plate under the mouse is hovered.
+    bool found = false;
+    for (size_t i = plates.size(); i-- > 0;) {
+      ImageSet& entry = plates[i];
+      if (!found && plateContains(entry.plate, canvasMouse)) {
+        if (!entry.hovered) overImageSound.play();
+        entry.hovered = true;
+        found = true;
+      } else {
+        entry.hovered = false;
+      }
+    }
+  }
+}
 
-void testApp::mouseDragged(int, int, int) {}
+void testApp::mouseDragged(int x, int y, int) {
+  if (viewState != 1) return;
+  canvasMouse = canvasFromCrossPoint(CALC_CROSS_POINT3D(static_cast<float>(x), static_cast<float>(y)));
+  if (rotatingScene) {
+    sceneAngle += x - rotateLastX;
+    rotateLastX = static_cast<float>(x);
+    return;
+  }
+  for (size_t i = plates.size(); i-- > 0;) {
+    if (plates[i].grabbed) plates[i].plate.drag(canvasMouse.x, canvasMouse.y, true);
+  }
+}
 
-void testApp::mousePressed(int, int, int) {}
+void testApp::mousePressed(int x, int y, int button) {
+  mouseMoved(x, y);
+  if (viewState == 1) {
+    if (button == 0) {
+      rotatingScene = true;
+      for (size_t i = plates.size(); i-- > 0;) {
+        if (plates[i].hovered) {
+          plates[i].grabbed = true;
+          rotatingScene = false;
+        }
+      }
+    } else if (button == 2) {
+      rotatingScene = true;
+    }
+    if (rotatingScene) rotateLastX = static_cast<float>(x);
+  }
+}
 
-void testApp::mouseReleased(int, int, int) {}
+void testApp::mouseReleased(int x, int y, int button) {
+  mouseMoved(x, y);
+  if (viewState == 1) {
+    if (button == 0) {
+      for (size_t i = plates.size(); i-- > 0;) {
+        ImageSet& entry = plates[i];
+        if (entry.grabbed) entry.plate.drag(canvasMouse.x, canvasMouse.y, false);
+        entry.grabbed = false;
+        entry.hovered = false;
+      }
+    }
+    // The plate under the mouse is hovered anew, and its sound plays again.
+    mouseMoved(x, y);
+    rotatingScene = false;
+  }
+}
 
-void testApp::dragEvent(ofDragInfo) {}
+void testApp::dragEvent(ofDragInfo dragInfo) {
+  ofVec2f pos = convertInserterPos(dragInfo.position.x, dragInfo.position.y, canvasWidth * 0.5f);
+  // The longest side of a dropped picture on its plate: 672.
+  unsigned maxSize = static_cast<unsigned>(canvasWidth * 0.7f);
+  for (const std::string& path : dragInfo.files) {
+    std::string ext = GetExtension(path);
+    if (ext != "png" && ext != "jpg" && ext != "jpeg" && ext != "gif" && ext != "tga") continue;
+    ImageSet entry;
+    float angle = startAngle();
+    entry.plate.setup(path, pos, angle, maxSize, 20);
+    if (!entry.plate.meshReady) {
+      entry.plate.clear();
+      continue;
+    }
+    if (!isInbox(entry)) {
+      entry.movingIn = true;
+      entry.moveEndTime = ofGetElapsedTimef() + 0.333f;
+      entry.moveStart = pos;
+      entry.moveTarget.set(canvasWidth * 0.5f, sceneHeight * 0.5f);
+    }
+    plates.push_back(entry);
+  }
+  mouseReleased(static_cast<int>(dragInfo.position.x), static_cast<int>(dragInfo.position.y), 0);
+}
 
 void testApp::gotMessage(ofMessage) {}
 
@@ -489,4 +658,242 @@ void emitSmoke(vxPerticleSystem& smoke, const unsigned char* rowHits) {
           new vxPerticle(ofVec3f(0, static_cast<float>(row), 0), &smoke.spriteImage, smoke.particleSize));
     }
   }
+}
+
+void testApp::addCameraPlate() {
+  if (!hasCamera) return;
+  float W = static_cast<float>(ofGetWidth());
+  float x = convertInserterPos(static_cast<float>(W * 0.8), 0, canvasWidth * 0.5f).x;
+  ImageSet entry;
+  float angle = startAngle();
+  int w = static_cast<int>(canvasWidth * 0.6f);
+  int h = static_cast<int>(canvasWidth * 480 * 0.6f / 640);
+  float startY = canvasWidth * -480 * 0.7f / 640 * 0.5f;
+  entry.plate.setup(w, h, static_cast<int>(cameraGrabber.getWidth()), static_cast<int>(cameraGrabber.getHeight()),
+                    ofVec2f(x, startY), angle, true, 20);
+  if (!entry.plate.meshReady) {
+    entry.plate.clear();
+    return;
+  }
+  entry.movingIn = true;
+  entry.moveEndTime = ofGetElapsedTimef() + 0.333f;
+  entry.moveStart.set(x, startY);
+  entry.moveTarget.set(canvasWidth * 0.5f, sceneHeight * 0.5f);
+  plates.push_back(entry);
+}
+
+float testApp::startAngle() {
+  float turn = (std::rand() % 20000) * 0.0001f - 1;
+  return static_cast<float>(turn * 10.0 / 180.0 * PI);
+}
+
+ofVec2f testApp::CALC_CROSS_POINT3D(float x, float y) {
+  float W = static_cast<float>(ofGetWidth());
+  float H = static_cast<float>(ofGetHeight());
+  float D = static_cast<float>((H * 0.5) / std::tan(fov / 360.0 * PI));
+  float A = static_cast<float>(sceneAngle / 180 * PI);
+
+  ofVec3f P0(x, y, 0);
+  ofVec3f P1(W * 0.5f, H * 0.5f, D);
+  float half = W / 2;
+  ofVec3f V0(half, 0, 0);
+  ofVec3f V1(static_cast<float>(half - half * std::cos(static_cast<double>(A))), H / 2, half * std::sin(A));
+  ofVec3f V2(static_cast<float>(half + half * std::cos(static_cast<double>(A))), H, -half * std::sin(A));
+  // Wherever the hit lies in the plane, it counts.
+  intersect3D_RayTriangle(P0, P1, V0, V1, V2, &crossPoint);
+
+  if (std::fabs(static_cast<double>(crossPoint.z)) < 1e-8) return ofVec2f(crossPoint.x, crossPoint.y);
+
+  while (sceneAngle < 0) sceneAngle += 360;
+  while (sceneAngle >= 360) sceneAngle -= 360;
+  float dx = crossPoint.x - half;
+  float sign;
+  if (90 < sceneAngle && sceneAngle < 270)
+    sign = dx > 0 ? -1.f : 1.f;
+  else
+    sign = dx < 0 ? -1.f : 1.f;
+  return ofVec2f(half + sign * std::sqrt(dx * dx + crossPoint.z * crossPoint.z), crossPoint.y);
+}
+
+ofVec2f testApp::canvasFromCrossPoint(ofVec2f cross) {
+  float W = static_cast<float>(ofGetWidth());
+  float H = static_cast<float>(ofGetHeight());
+  return ofVec2f((cross.x - (W - sceneWidth * viewScale) * 0.5f) / viewScale - (slitWidth + canvasWidth),
+                 (cross.y - (H - sceneHeight * viewScale) * 0.5f) / viewScale);
+}
+
+ofVec2f testApp::convertInserterPos(float x, float y, float margin) {
+  ofVec2f pos = canvasFromCrossPoint(CALC_CROSS_POINT3D(x, y));
+  float W = static_cast<float>(ofGetWidth());
+
+  // Beyond the horizon of a receding half the line of sight meets the plane behind the
+  // eye; such a hit becomes the far end of the half on the window position's side.
+  float A = sceneAngle;
+  float z = crossPoint.z;
+  bool right = x > W * 0.5f;
+  bool left = x < W * 0.5f;
+  bool zNegativeOnRight = (0 < A && A < 90) || (180 < A && A < 270);
+  bool accepted = zNegativeOnRight ? (right && z < 0) || (left && z > 0) : (right && z > 0) || (left && z < 0);
+  if (!accepted) {
+    bool canvasHalfOnLeft = (90 < A && A < 180) || (180 < A && A < 270);
+    bool farEndIsCanvas = canvasHalfOnLeft ? !right : right;
+    pos.x = farEndIsCanvas ? canvasWidth + margin : -margin;
+  }
+  pos.x = std::min(std::max(pos.x, -margin), canvasWidth + margin);
+  pos.y = std::min(std::max(pos.y, -margin), sceneHeight + margin);
+  return pos;
+}
+
+void testApp::saveImage() {
+  ofFileDialogResult result = ofSystemSaveDialog("quorbit.png", "Save your Long Slit!");
+  if (!result.bSuccess) return;
+
+  ofFbo composite;
+  ofFbo::Settings settings;
+  settings.width = static_cast<int>(sceneWidth * 0.5f + sceneWidth);
+  settings.height = static_cast<int>(sceneHeight);
+  settings.internalformat = GL_RGBA;
+  settings.numSamples = 0;
+  settings.useDepth = false;
+  settings.useStencil = false;
+  composite.allocate(settings);
+  ofPixels pixels;
+  pixels.allocate(settings.width, settings.height, OF_IMAGE_COLOR_ALPHA);
+
+  // The canvas again, without the outlines of hovered plates.
+  canvasFbo.begin(true);
+  ofClear(0, 0, 0, 0);
+  for (ImageSet& entry : plates) {
+    glPushMatrix();
+    drawPlate(entry);
+    glPopMatrix();
+  }
+  canvasFbo.end();
+
+  // The recording on the left, the canvas beside it: its slit column next to the newest one.
+  composite.begin(true);
+  ofClear(0, 0, 0, 0);
+  slitFbo.draw(0, 0, sceneWidth, sceneHeight);
+  canvasFbo.draw(sceneWidth, 0, sceneWidth * 0.5f, sceneHeight);
+  composite.end();
+
+  composite.readToPixels(pixels, 0);
+  ofImage image;
+  image.setFromPixels(pixels);
+  image.saveImage(result.getPath(), 0);
+  image.clear();
+  pixels.clear();
+}
+
+void testApp::exit() {
+  // The audio thread writes into the stage; stop it before the stage goes.
+  soundStream.close();
+}
+
+namespace {
+// Frames of one buffer kept in leftIn and rightIn: the size the stream is opened with.
+const int audioBufferSize = 512;
+}  // namespace
+
+// The onset is handed to the main thread without a lock.
+static_assert(std::atomic<float>::is_always_lock_free);
+
+// Level followers of audioIn, for the whole run: the slow level and the fast one.
+float vv = 0;
+float vv2 = 0;
+
+void testApp::setupRibbonMesh() {
+  ribbonSegments = 500;
+  ribbonVerts = new float[6 * ribbonSegments];
+  ribbonTexCoords = new float[4 * ribbonSegments];
+  ribbonColors = new float[8 * ribbonSegments];
+  for (int i = 0; i < ribbonSegments; ++i) {
+    float t = i / 500.0f;
+    float x = 5 * (t * sceneWidth);
+    // Beyond the canvas width the segments spread out more and more.
+    if (x > canvasWidth) x = x + i * (x - canvasWidth) / 500;
+    float u = sceneWidth - t * sceneWidth;
+    float a = t <= 0.75f ? 1.0f : (t - 0.75f) * (-4) + 1;
+    const float verts[6] = {x, 0, 0, x, sceneHeight, 0};
+    const float texCoords[4] = {u, 0, u, sceneHeight};
+    const float colors[8] = {1, 1, 1, a, 1, 1, 1, a};
+    std::copy(verts, verts + 6, ribbonVerts + 6 * i);
+    std::copy(texCoords, texCoords + 4, ribbonTexCoords + 4 * i);
+    std::copy(colors, colors + 8, ribbonColors + 8 * i);
+  }
+}
+
+void testApp::setupAudioInput() {
+  leftIn = new float[audioBufferSize]();
+  rightIn = new float[audioBufferSize]();
+  levelHistory = new float[ribbonSegments]();
+  levelHistoryPos = 0;
+  onsetLevel.store(0, std::memory_order_relaxed);
+  soundStream.setup(this, 0, 2, 44100, audioBufferSize, 4);
+}
+
+void testApp::updateRibbonWave() {
+  levelHistory[levelHistoryPos] = onsetLevel.load(std::memory_order_relaxed);
+  // From the oldest entry at the far end to the newest at the slit.
+  int r = levelHistoryPos + 1;
+  if (r == ribbonSegments) r = 0;
+  for (int k = ribbonSegments - 1; k >= 0; --k) {
+    float v = std::clamp(levelHistory[r] * 250, -150.0f, 150.0f);
+    float x = ribbonVerts[6 * k];
+    float z;
+    if (x < slitWidth) {
+      z = 0;
+    } else if (x - slitWidth < 100) {
+      z = v * (x - slitWidth) / 100;
+    } else {
+      z = v;
+    }
+    ribbonVerts[6 * k + 2] = z;
+    ribbonVerts[6 * k + 5] = z;
+    if (++r == ribbonSegments) r = 0;
+  }
+  if (++levelHistoryPos == ribbonSegments) levelHistoryPos = 0;
+}
+
+void testApp::drawRibbon() {
+  glScalef(-1, 1, 1);
+  ofTexture& recorded = slitFbo.getTextureReference();
+  recorded.bind();
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, ribbonTexCoords);
+  glVertexPointer(3, GL_FLOAT, 0, ribbonVerts);
+  glColorPointer(4, GL_FLOAT, 0, ribbonColors);
+  // The vertex alpha fades the last quarter of the picture out.
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * ribbonSegments);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  recorded.unbind();
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glColor4f(1, 1, 1, 1);
+}
+
+void testApp::audioIn(float* input, int bufferSize, int nChannels) {
+  // Left and right are the first two channels of each frame.
+  if (bufferSize < 1 || nChannels < 2) return;
+  float sum = 0;
+  for (int i = 0; i < bufferSize; ++i) {
+    float l = input[i * nChannels] * 0.5f;
+    float r = input[i * nChannels + 1] * 0.5f;
+    if (i < audioBufferSize) {
+      leftIn[i] = l;
+      rightIn[i] = r;
+    }
+    sum = (sum + l * l) + r * r;
+  }
+  float rms = std::sqrt(sum / (2 * bufferSize));
+  // Samples that are no numbers would spoil the slow level for the rest of the run.
+  if (!std::isfinite(rms)) return;
+  double d = rms - vv;
+  vv2 = static_cast<float>(vv + 0.07 * d);
+  vv = static_cast<float>(vv + 0.01 * d);
+  // Before the first sound both levels are 0: no onset, rather than 0 / 0.
+  float onset = vv == 0 ? 0.0f : (vv2 - vv) / vv;
+  onsetLevel.store(onset, std::memory_order_relaxed);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <vector>
 
 #include "ImageSet.h"
@@ -12,6 +13,17 @@ struct WindowPlace {
   int x, y, w, h;
 };
 WindowPlace windowPlaceForScreen(int sw, int sh);
+
+// Where the line through P0 and P1 meets the plane of the triangle V0 V1 V2, written to I:
+// -1 degenerate triangle, 0 no hit (parallel, or outside the triangle), 1 inside or on
+// an edge, 2 the line lies in the plane.
+int intersect3D_RayTriangle(ofVec3f P0, ofVec3f P1, ofVec3f V0, ofVec3f V1, ofVec3f V2, ofVec3f* I);
+
+// The point lies in the plate's rigid rectangle, by the non-zero winding rule.
+bool plateContains(const vxDrag2DPlate& plate, ofVec2f p);
+
+// The lower-cased extension of a path, blanks and NULs after its first character removed.
+std::string GetExtension(std::string path);
 
 // Loads a picture file (relative to the data root) into the texture; keeps no pixels.
 void loadByImage(ofTexture& texture, std::string path);
@@ -35,6 +47,8 @@ public:
   void setup() override;
   void update() override;
   void draw() override;
+  // Stops the audio input before the stage is destroyed.
+  void exit() override;
 
   void windowResized(int w, int h) override;
   void keyPressed(int key) override;
@@ -50,12 +64,36 @@ public:
   bool isInbox(ImageSet& imageSet);
   // Makes sky box entry index, wrapped into range, the current one.
   void loadSkyBox(int index);
+  // The point of the turned scene plane under a window position, laid back into the
+  // unturned plane, in window pixels.
+  ofVec2f CALC_CROSS_POINT3D(float x, float y);
+  // A picked window point into canvas coordinates, before any clamping.
+  ofVec2f canvasFromCrossPoint(ofVec2f cross);
+  // The canvas position under a window position, clamped to the canvas plus margin.
+  ofVec2f convertInserterPos(float x, float y, float margin);
+  void addCameraPlate();
+  // A random start turn of a new plate: within ten degrees either way, in steps of 0.001.
+  float startAngle();
+  void saveImage();
+
+  // Audio thread: the level of one buffer and its onset over the slow level.
+  void audioIn(float* input, int bufferSize, int nChannels) override;
+  // The ribbon's mesh: x, texture coordinates and fade are fixed here, z stays 0.
+  void setupRibbonMesh();
+  // The sample buffers and the history, then the audio input stream.
+  void setupAudioInput();
+  // Latest onset into the history; the history laid along the ribbon as depth.
+  void updateRibbonWave();
+  // The recorded picture as the ribbon, in the canvas quad's matrix (origin at the slit).
+  void drawRibbon();
 
   ofFbo canvasFbo;
   ofFbo slitFbo;
   ofFbo slitBackFbo;
   float viewScale;
   std::vector<ImageSet> plates;
+  ofVec2f canvasMouse;
+  float rotateLastX;
   ofTexture fireTexture;
   float sceneAngle;
   unsigned char* slitHits;
@@ -66,7 +104,19 @@ public:
   vxCubeBox glassSlab;
   int slitWidth;
   vxPerticleSystem smokeSystem;
+  float* ribbonVerts;
+  float* ribbonTexCoords;
+  float* ribbonColors;
+  int ribbonSegments;
+  ofSoundStream soundStream;
+  float* levelHistory;
+  float* leftIn;
+  float* rightIn;
+  int levelHistoryPos;
+  // Written by the audio thread, read once per frame; only the latest value counts.
+  std::atomic<float> onsetLevel;
   float fov;
+  ofVec3f crossPoint;
   bool hasCamera;
   float sceneWidth;
   float sceneHeight;
@@ -81,6 +131,8 @@ public:
   ofTexture questionTitle;
   ofTexture instructionsTitle;
   ofTexture cameraFallback;
+  int viewState;
+  bool rotatingScene;
   bool smokeEnabled;
   ofSoundPlayer fireSound;
   ofSoundPlayer clickSound;
@@ -94,4 +146,5 @@ private:
   void drawPlate(ImageSet& entry);
   // Refills slitHits; true when any row is crossed.
   bool countSlitHits();
+
 };

@@ -9,7 +9,10 @@
 
 namespace {
 ofAppGlutWindow* runningWindow = nullptr;
-}
+// Without a window (code driven by tests), the size last asked for stands in for it.
+int shapeWidth = 0;
+int shapeHeight = 0;
+}  // namespace
 
 void ofSetupOpenGL(ofAppGlutWindow* window, int w, int h, int screenMode) {
   runningWindow = window;
@@ -27,12 +30,16 @@ void ofExitHook() {
   ofCloseFreeImage();
 }
 
-int ofGetWidth() { return runningWindow ? runningWindow->getWidth() : 0; }
-int ofGetHeight() { return runningWindow ? runningWindow->getHeight() : 0; }
+int ofGetWidth() { return runningWindow ? runningWindow->getWidth() : shapeWidth; }
+int ofGetHeight() { return runningWindow ? runningWindow->getHeight() : shapeHeight; }
 int ofGetScreenWidth() { return runningWindow ? runningWindow->getScreenWidth() : 0; }
 int ofGetScreenHeight() { return runningWindow ? runningWindow->getScreenHeight() : 0; }
 ofOrientation ofGetOrientation() { return runningWindow ? runningWindow->getOrientation() : OF_ORIENTATION_DEFAULT; }
-void ofSetWindowShape(int w, int h) { if (runningWindow) runningWindow->setWindowShape(w, h); }
+void ofSetWindowShape(int w, int h) {
+  shapeWidth = w;
+  shapeHeight = h;
+  if (runningWindow) runningWindow->setWindowShape(w, h);
+}
 void ofSetWindowPosition(int x, int y) { if (runningWindow) runningWindow->setWindowPosition(x, y); }
 void ofSetWindowTitle(const std::string& title) { if (runningWindow) runningWindow->setWindowTitle(title); }
 void ofSetFrameRate(int fps) { if (runningWindow) runningWindow->setFrameRate(static_cast<float>(fps)); }

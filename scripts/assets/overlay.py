@@ -198,7 +198,7 @@ def question_title():
             anchor="lm")
     # A soft dark halo keeps the white text readable on a bright sky.
     shadow = Image.new("RGBA", text.size, (0, 0, 0, 0))
-    shadow.putalpha(text.getchannel("A").point(lambda a: a * 0.55).filter(ImageFilter.GaussianBlur(2.5 * S)))
+    shadow.putalpha(text.getchannel("A").point(lambda a: a * 0.8).filter(ImageFilter.GaussianBlur(2 * S)))
     pic.add(shadow)
     pic.add(text)
     return pic

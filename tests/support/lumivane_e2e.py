@@ -125,3 +125,43 @@ def program_with_data(root, change_data):
     shutil.copytree(os.path.join(BUILD, "Resources", "data"), data_dir)
     change_data(data_dir)
     return os.path.join(bin_dir, os.path.basename(BIN))
+
+
+def drag_mouse(xserver, start, end, button=1, steps=10):
+    """Presses at start, moves to end in steps, releases, in root coordinates."""
+    xserver.run("xdotool", "mousemove", str(start[0]), str(start[1]))
+    time.sleep(0.1)
+    xserver.run("xdotool", "mousedown", str(button))
+    time.sleep(0.1)
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        xserver.run("xdotool", "mousemove", str(x), str(y))
+        time.sleep(0.03)
+    xserver.run("xdotool", "mouseup", str(button))
+    time.sleep(0.1)
+
+
+def click(xserver, at, button=1):
+    xserver.run("xdotool", "mousemove", str(at[0]), str(at[1]))
+    time.sleep(0.1)
+    xserver.run("xdotool", "click", str(button))
+
+
+def write_solid_png(path, size, rgb):
+    from PIL import Image
+    Image.new("RGB", size, rgb).save(path)
+    return path
+
+
+def colour_pixels(image, rgb, box=None, tolerance=40):
+    """The pixels of a PIL image close to rgb, within box (left, top, right, bottom)."""
+    left, top, right, bottom = box or (0, 0, image.width, image.height)
+    px = image.load()
+    found = []
+    for y in range(top, bottom, 2):
+        for x in range(left, right, 2):
+            p = px[x, y]
+            if all(abs(p[i] - rgb[i]) <= tolerance for i in range(3)):
+                found.append((x, y))
+    return found

@@ -1,0 +1,156 @@
+"""Dropping pictures and adding camera pictures, then pushing plates and turning the
+scene with the mouse, as a person does it."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xdnd_drop  # noqa: E402
+from PIL import Image  # noqa: E402
+from lumivane_e2e import (Program, XServer, colour_pixels, drag_mouse,  # noqa: E402
+                          write_solid_png)
+
+MAGENTA = (255, 0, 255)
+CYAN = (0, 255, 255)
+
+
+class InputTest(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer(1920, 1080)
+        self.files = tempfile.mkdtemp(prefix="lumivane-drop-")
+        self.program = None
+
+    def tearDown(self):
+        if self.program:
+            self.program.stop()
+        self.x.stop()
+
+    def start(self, extra_env=None):
+        self.program = Program(self.x, extra_env=extra_env)
+        self.wid = self.program.window()
+        time.sleep(1.0)
+        self.geo = self.program.geometry(self.wid)
+        return self.program
+
+    def at(self, fx, fy):
+        """A point of the window as fractions of its size, in root coordinates."""
+        x, y, w, h = self.geo
+        return (x + int(w * fx), y + int(h * fy))
+
+    def shot(self, name):
+        path = self.x.screenshot(os.path.join(self.program.workdir, name))
+        return Image.open(path).convert("RGB")
+
+    def window_box(self):
+        x, y, w, h = self.geo
+        return (x, y, x + w, y + h)
+
+    def turn_scene(self, pixels=20):
+        # A drag on empty space, over the ribbon's side, turns the scene.
+        drag_mouse(self.x, self.at(0.1, 0.9), (self.at(0.1, 0.9)[0] + pixels, self.at(0.1, 0.9)[1]))
+        time.sleep(0.3)
+
+    def test_dropped_pictures_become_plates_where_they_land_and_others_are_skipped(self):
+        self.start()
+        self.turn_scene()
+        magenta = write_solid_png(os.path.join(self.files, "first picture.PNG"), (160, 120), MAGENTA)
+        cyan = write_solid_png(os.path.join(self.files, "zweites Bild ü.png"), (80, 60), CYAN)
+        text = os.path.join(self.files, "notes.txt")
+        with open(text, "w") as f:
+            f.write("not a picture")
+        fake = os.path.join(self.files, "fake.png")
+        with open(fake, "w") as f:
+            f.write("not a picture either")
+        point = self.at(0.72, 0.5)
+        xdnd_drop.drop([magenta, text, fake, cyan], point, window=int(self.wid), display=self.x.display)
+        time.sleep(0.8)
+        image = self.shot("dropped.png")
+        near = (point[0] - 150, point[1] - 120, point[0] + 150, point[1] + 120)
+        # The later plate lies on top, both centred on the drop point.
+        self.assertTrue(colour_pixels(image, CYAN, (point[0] - 20, point[1] - 15, point[0] + 20, point[1] + 15)))
+        self.assertGreater(len(colour_pixels(image, MAGENTA, near)), 200)
+        err = self.program.stderr()
+        self.assertIn("fake.png", err, "the unreadable picture is logged")
+        self.assertNotIn("notes.txt", err + self.program.stdout(), "other extensions are skipped silently")
+        self.assertIsNone(self.program.proc.poll())
+
+    def test_a_picture_dropped_off_the_canvas_flies_to_the_canvas_centre(self):
+        self.start()
+        self.turn_scene()
+        magenta = write_solid_png(os.path.join(self.files, "m.png"), (120, 120), MAGENTA)
+        xdnd_drop.drop([magenta], self.at(0.08, 0.15), window=int(self.wid), display=self.x.display)
+        time.sleep(1.0)
+        image = self.shot("flown.png")
+        found = colour_pixels(image, MAGENTA, self.window_box())
+        self.assertGreater(len(found), 200)
+        cx = sum(p[0] for p in found) / len(found)
+        cy = sum(p[1] for p in found) / len(found)
+        x, y, w, h = self.geo
+        self.assertGreater(cx, x + w * 0.5, "on the canvas, right of the slit")
+        self.assertAlmostEqual(cy, y + h * 0.5, delta=h * 0.06)
+
+    def test_grabbed_plates_follow_the_mouse_and_leave_when_pushed_off(self):
+        self.start()
+        self.turn_scene()
+        magenta = write_solid_png(os.path.join(self.files, "m.png"), (200, 200), MAGENTA)
+        point = self.at(0.7, 0.5)
+        xdnd_drop.drop([magenta], point, window=int(self.wid), display=self.x.display)
+        time.sleep(0.5)
+        target = self.at(0.7, 0.25)
+        drag_mouse(self.x, point, target, steps=15)
+        time.sleep(1.0)
+        image = self.shot("pushed.png")
+        found = colour_pixels(image, MAGENTA, self.window_box())
+        self.assertGreater(len(found), 200)
+        cy = sum(p[1] for p in found) / len(found)
+        self.assertAlmostEqual(cy, target[1], delta=self.geo[3] * 0.08, msg="the plate followed the mouse up")
+
+        # Pushed far off the canvas's far side, it leaves after the release.
+        drag_mouse(self.x, target, self.at(1.0, 0.25), steps=15)
+        drag_mouse(self.x, self.at(0.99, 0.25), (self.geo[0] + self.geo[2] + 400, self.at(0, 0.25)[1]), steps=15)
+        time.sleep(1.5)
+        image = self.shot("gone.png")
+        self.assertLess(len(colour_pixels(image, MAGENTA, self.window_box())), 20)
+
+    def test_a_drag_on_empty_space_turns_the_scene(self):
+        self.start()
+        self.turn_scene(10)
+        magenta = write_solid_png(os.path.join(self.files, "m.png"), (300, 300), MAGENTA)
+        xdnd_drop.drop([magenta], self.at(0.72, 0.5), window=int(self.wid), display=self.x.display)
+        time.sleep(0.8)
+        before = colour_pixels(self.shot("before.png"), MAGENTA, self.window_box())
+        self.turn_scene(60)
+        time.sleep(0.5)
+        after = colour_pixels(self.shot("after.png"), MAGENTA, self.window_box())
+        self.assertGreater(len(before), 200)
+        width_before = max(p[0] for p in before) - min(p[0] for p in before)
+        width_after = max(p[0] for p in after) - min(p[0] for p in after) if after else 0
+        self.assertLess(width_after, width_before * 0.8, "turned further, the plate looks narrower")
+
+    def test_the_camera_key_adds_a_live_camera_plate_that_flies_in_from_above(self):
+        self.start({"LUMIVANE_CAMERA_SOURCE": "videotestsrc pattern=ball background-color=0xff00ff00"})
+        self.turn_scene()
+        self.program.key(self.wid, "v")
+        time.sleep(0.08)
+        early = self.shot("camera-early.png")
+        time.sleep(1.0)
+        first = self.shot("camera-1.png")
+        time.sleep(0.3)
+        second = self.shot("camera-2.png")
+        x, y, w, h = self.geo
+        box = (x + w // 2, y, x + w, y + h)
+        green_first = colour_pixels(first, (0, 255, 0), box)
+        self.assertGreater(len(green_first), 500, "the camera picture shows on the canvas")
+        gy = sum(p[1] for p in green_first) / len(green_first)
+        self.assertAlmostEqual(gy, y + h * 0.5, delta=h * 0.08, msg="it came to rest at the canvas centre")
+        green_early = colour_pixels(early, (0, 255, 0), box)
+        if green_early:
+            self.assertLess(sum(p[1] for p in green_early) / len(green_early), gy, "it comes from above")
+        self.assertNotEqual(first.crop(box).tobytes(), second.crop(box).tobytes(), "the picture moves")
+
+
+if __name__ == "__main__":
+    unittest.main()
