@@ -1,5 +1,6 @@
 """The sky as a person sees it: a sky box behind the scene, another one after an arrow key,
-and the way back; without any sky box the program runs on against black."""
+and the way back; without any sky box the program runs on against black; fire and smoke
+where a plate pushed across the slit crosses it."""
 
 import os
 import shutil
@@ -10,7 +11,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from lumivane_e2e import Program, XServer, program_with_data  # noqa: E402
+import xdnd_drop  # noqa: E402
+from PIL import Image  # noqa: E402
+from lumivane_e2e import Program, XServer, drag_mouse, program_with_data, write_solid_png  # noqa: E402
 
 # Screenshots are compared at a quarter of their size: enough for whole-picture changes.
 SCALE = 4
@@ -108,6 +111,38 @@ class SkyTest(unittest.TestCase):
         self.assertIsNone(p.proc.poll(), "the program keeps running")
         lines = [line for line in (p.stdout() + p.stderr()).splitlines() if "sky box" in line]
         self.assertEqual(len(lines), 1, lines)
+
+    def test_fire_and_smoke_burn_where_a_pushed_plate_crosses_the_slit(self):
+        # Against a black sky, so that fire and smoke are the only light left of the slit
+        # beside the recorded picture, which is magenta and has no green.
+        root = tempfile.mkdtemp(prefix="lumivane-data-")
+        self.addCleanup(shutil.rmtree, root, True)
+        p, wid = self.start(program_with_data(root, lambda data: shutil.rmtree(os.path.join(data, "skybox"))))
+        left, top, w, h = p.geometry(wid)
+        picture = write_solid_png(os.path.join(p.workdir, "m.png"), (200, 200), (255, 0, 255))
+        drop_at = (left + int(w * 0.7), top + h // 2)
+        xdnd_drop.drop([picture], drop_at, window=int(wid), display=self.x.display)
+        time.sleep(0.5)
+        # The slit is 10 scene units right of the window's centre line.
+        slit_x = left + w // 2 + round(10 * h / 1250)
+        drag_mouse(self.x, drop_at, (slit_x, drop_at[1]), steps=15)
+        time.sleep(1.5)
+        image = Image.open(self.x.screenshot(os.path.join(p.workdir, "fire.png"))).convert("RGB")
+        px = image.load()
+        half = round(100 * h / 1250)  # half the plate's side in window pixels
+
+        def lit(x0, x1, y0, y1, test):
+            return sum(1 for y in range(y0, y1) for x in range(x0, x1) if test(px[x, y]))
+
+        fire = lit(slit_x - 12, slit_x + 12, drop_at[1] - half + 3, drop_at[1] + half - 3,
+                   lambda c: c[1] > 120)
+        self.assertGreater(fire, 40, "fire burns on the crossed rows")
+        below = lit(slit_x - 40, slit_x + 40, drop_at[1] + half + 20, top + h - 5, lambda c: c[1] > 40)
+        self.assertEqual(below, 0, "nothing burns below the plate")
+        smoke = lit(slit_x - 40, slit_x + 40, drop_at[1] - half - 60, drop_at[1] - half - 15,
+                    lambda c: min(c) > 20 and max(c) - min(c) < 30)
+        self.assertGreater(smoke, 20, "grey smoke rises above the crossed rows")
+        self.assertIsNone(p.proc.poll(), "the program keeps running")
 
 
 if __name__ == "__main__":
