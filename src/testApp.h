@@ -5,6 +5,9 @@
 #include "ImageSet.h"
 #include "ofMain.h"
 #include "ofxVersionChecker.h"
+#include "ofxSkyBox.h"
+#include "vxCubeBox.h"
+#include "vxPerticleSystem.h"
 
 // Where the window goes on a screen of sw × sh: 0.65 of the screen, centred.
 struct WindowPlace {
@@ -25,6 +28,18 @@ std::string GetExtension(std::string path);
 
 // Loads a picture file (relative to the data root) into the texture; keeps no pixels.
 void loadByImage(ofTexture& texture, std::string path);
+
+// The sky box entry an index stands for among count entries: past the last is the first,
+// before the first is the last.
+int wrapSkyboxIndex(int index, int count);
+// One random entry among count; 0, without a draw, when there is none.
+int pickSkyboxIndex(int count);
+// Half the side of a slit row's fire sprite: draws r and, when r is 9, a second number.
+// The row shows a sprite only when the result is above 5.
+int fireSize(int rowHits);
+// Each crossed row may start a smoke particle, at (0, row, 0), with the chance 1 / (n + 1)
+// while n particles live.
+void emitSmoke(vxPerticleSystem& smoke, const unsigned char* rowHits);
 
 // The stage: owns everything the program uses for the whole run. Created zero-filled,
 // so every plain member starts at zero, false or null.
@@ -48,6 +63,8 @@ public:
 
   // A corner of the plate's rigid rectangle lies strictly inside the canvas.
   bool isInbox(ImageSet& imageSet);
+  // Makes sky box entry index, wrapped into range, the current one.
+  void loadSkyBox(int index);
   // The point of the turned scene plane under a window position, laid back into the
   // unturned plane, in window pixels.
   ofVec2f CALC_CROSS_POINT3D(float x, float y);
@@ -81,8 +98,13 @@ public:
   ofTexture fireTexture;
   float sceneAngle;
   unsigned char* slitHits;
+  ofxSkyBox skyBox;
+  ofShader envMapShader;
+  ofLight sceneLight;
   ofVideoGrabber cameraGrabber;
+  vxCubeBox glassSlab;
   int slitWidth;
+  vxPerticleSystem smokeSystem;
   float* ribbonVerts;
   float* ribbonTexCoords;
   float* ribbonColors;
@@ -109,6 +131,7 @@ public:
   ofTexture instructionsImage;
   ofTexture questionTitle;
   ofTexture instructionsTitle;
+  ofTexture cameraFallback;
   int viewState;
   bool rotatingScene;
   bool smokeEnabled;
@@ -116,6 +139,8 @@ public:
   ofSoundPlayer clickSound;
   ofSoundPlayer overButtonSound;
   ofSoundPlayer overImageSound;
+  ofDirectory skyboxDir;
+  int skyboxIndex;
   ofxVersionChecker versionChecker;
 
 private:
