@@ -167,10 +167,13 @@ TEST_F(StageRecording, AFlyingPlateStopsJustShortOfItsTargetAfterTheFlight) {
   app->plates.push_back(entry);
   app->update();
   ASSERT_EQ(app->plates.size(), 1u) << "a flying plate outside the canvas is kept";
-  while (ofGetElapsedTimef() <= entry.moveEndTime + 0.05f) {
+  // The clock is read before each update: a slow update must not end the loop unreleased.
+  float before = 0;
+  do {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    before = ofGetElapsedTimef();
     app->update();
-  }
+  } while (before <= entry.moveEndTime + 0.05f);
   ASSERT_EQ(app->plates.size(), 1u);
   EXPECT_FALSE(app->plates[0].movingIn);
   EXPECT_NEAR(app->plates[0].plate.platePos.x, 480, 40);
