@@ -111,8 +111,6 @@ FIBITMAP* toEightBitColour(FIBITMAP* dib) {
   return colour;
 }
 
-// The bitmap in a depth the format can write (a JPEG has no alpha, a GIF has a palette),
-// or null when it takes none of ours. Takes dib over.
 // FreeImage reads no GIF header alone: the largest of the logical screen and the first
 // frame, from the file's own blocks.
 bool gifSize(const std::string& file, unsigned long long& w, unsigned long long& h) {
@@ -148,6 +146,8 @@ bool headerSize(FREE_IMAGE_FORMAT fif, const std::string& file, unsigned long lo
   return true;
 }
 
+// The bitmap in a depth the format can write (a JPEG has no alpha, a GIF has a palette),
+// or null when it takes none of ours. Takes dib over.
 FIBITMAP* fitForFormat(FIBITMAP* dib, FREE_IMAGE_FORMAT fif) {
   // JPEG's 32 bits are CMYK, not colour with alpha.
   auto takes = [fif](unsigned bpp) {
