@@ -221,6 +221,7 @@ double replayedFrame(testApp& app, double spent[STEPS]) {
     }
   });
   timed(OTHER, [&] {
+    app.updateRibbonWave();
     if (app.hasCamera) app.cameraGrabber.update();
   });
   timed(U6, [&] {
@@ -293,6 +294,7 @@ void BM_Frame(benchmark::State& state) {
   app->setup();
   if (!settleWindow()) {
     state.SkipWithError("the window did not take the size 1248 x 702");
+    app->exit();
     delete app;
     return;
   }
@@ -333,7 +335,8 @@ void BM_Frame(benchmark::State& state) {
   }
   std::printf("\n");
   std::fflush(stdout);
-  // As the kit's exit does: the sound device closed, then the stage deleted.
+  // As the kit's exit does: the stage's exit, the sound device closed, the stage deleted.
+  app->exit();
   ofSoundShutdown();
   delete app;
 }
