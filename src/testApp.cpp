@@ -3,8 +3,35 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "skyboxShaders.h"
+
+// The glass slab: each fragment shows the reflection picture (640 x 480) in the direction
+// of the eye ray reflected off the surface, mirrored, with the contrast raised by half.
+static const char envmap_vert[] = R"(
+varying vec3 r;
+void main() {
+  vec3 u = normalize(vec3(gl_ModelViewMatrix * gl_Vertex));
+  vec3 n = normalize(gl_NormalMatrix * gl_Normal);
+  r = normalize(reflect(u, n));
+  gl_Position = ftransform();
+}
+)";
+
+static const char envmap_frag[] = R"(
+#extension GL_ARB_texture_rectangle : enable
+uniform sampler2DRect envMapTex;
+uniform float alpha;
+varying vec3 r;
+void main() {
+  vec2 st = vec2(320.0 - 320.0 * r.x, 240.0 - 480.0 * r.y);
+  vec3 c = texture2DRect(envMapTex, st).rgb;
+  gl_FragColor = vec4((c - 0.5) * 1.5 + 0.5, alpha);
+}
+)";
 
 namespace {
 // The four corners of a plate's rigid rectangle, in order around it.
@@ -252,13 +279,41 @@ void testApp::setup() {
   slitWidth = static_cast<int>(sceneHeight * 10 / 1080.0);
   hasCamera = cameraGrabber.initGrabber(640, 480, true);
 
-  // S8: the overlay's programs. A program that fails is logged and never used.
+  // S7: the sky box list and the random pick; nothing is loaded yet.
+  skyboxDir.open("skybox");
+  skyboxDir.listDir();
+  skyboxIndex = pickSkyboxIndex(skyboxDir.numFiles());
+  if (skyboxDir.numFiles() == 0) {
+    ofLogWarning("testApp") << "no sky box in the data folder \"skybox\": the scene runs without one";
+  }
+
+  // S8: the overlay's programs first. A program that fails is logged and never used.
   rolloverShader.setupShaderFromSource(GL_FRAGMENT_SHADER, rollover_frag);
   rolloverShader.setupShaderFromSource(GL_VERTEX_SHADER, rollover_vert);
   rolloverShader.linkProgram();
   transitionShader.setupShaderFromSource(GL_FRAGMENT_SHADER, transition_frag);
   transitionShader.setupShaderFromSource(GL_VERTEX_SHADER, transition_vert);
   transitionShader.linkProgram();
+
+  // S8, continued: the slab's program, then the sky box's.
+  envMapShader.setupShaderFromSource(GL_FRAGMENT_SHADER, envmap_frag);
+  envMapShader.setupShaderFromSource(GL_VERTEX_SHADER, envmap_vert);
+  envMapShader.linkProgram();
+  skyBox.setup(skybox_frag, skybox_vert);
+
+  // S9: the glass slab, 200 x 1080 x 20 in cells of 100; the light over the scene's centre.
+  glassSlab.setup(sceneHeight * 200 / 1080, sceneHeight, 2.0f * slitWidth, 100 * sceneHeight / 1080);
+  sceneLight.setPosition(sceneWidth / 2, sceneHeight / 2, sceneHeight / 2);
+
+  // S10: the smoke sprite and the size of new particles.
+  float smokeSize = smokeEnabled ? 60.0f : 0.0f;
+  smokeSystem.setup("asset/part/smoke.png", ofVec2f(smokeSize, smokeSize));
+
+  // S11: the ribbon mesh.
+  setupRibbonMesh();
+
+  // S12: audio input; audioIn may run from here on.
+  setupAudioInput();
 
   // S13: the stage starts with the info view shown.
   saveButtonState = 0;
@@ -279,8 +334,14 @@ void testApp::setup() {
   overImageSound.loadSound("asset/se/over_img.wav", false);
   overImageSound.setLoop(false);
 
+  // S15: the sky box picked in S7.
+  loadSkyBox(skyboxIndex);
+
   // S16
   ofSetWindowTitle("Lumivane");
+
+  // S17: the background update check.
+  versionChecker.checkVersion("QB7_LUMIVANE", "0.98");
 }
 
 void testApp::update() {
@@ -305,6 +366,9 @@ void testApp::update() {
     }
     entry.plate.update();
   }
+
+  // U3: the latest onset into the history, the history along the ribbon.
+  updateRibbonWave();
 
   // U4: the newest camera frame.
   if (hasCamera) cameraGrabber.update();
@@ -443,11 +507,26 @@ void testApp::draw() {
   glColor4f(1, 1, 1, 1);
   glTranslatef((W - sceneWidth * viewScale) * 0.5f, (H - sceneHeight * viewScale) * 0.5f, 0);
   glScalef(viewScale, viewScale, viewScale);
+  sceneLight.enable();
   glDisable(GL_LIGHTING);
   glPushMatrix();
   glTranslatef(0.5f * sceneWidth, 0.5f * sceneHeight, 0);
   glRotatef(sceneAngle, 0, 1, 0);
   glTranslatef(-0.5f * sceneWidth, -0.5f * sceneHeight, 0);
+
+  // D3: the sky box at the scene's centre, upside down for the y-down scene, turning once
+  // in 180 s; it writes no depth, so everything after it lies in front.
+  glPushMatrix();
+  glTranslatef(sceneWidth / 2, sceneHeight / 2, 0);
+  glScalef(100, 100, 100);
+  glRotatef(180, 0, 0, 1);
+  glRotatef(-2 * ofGetElapsedTimef(), 0, 1, 0);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  if (skyboxDir.numFiles() > 0) skyBox.draw();
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  glPopMatrix();
 
   // D4: the canvas quad, its left edge at the slit; transparent parts write no depth.
   glEnable(GL_ALPHA_TEST);
@@ -456,12 +535,70 @@ void testApp::draw() {
   glTranslatef(slitWidth + canvasWidth, 0, 0);
   glColor4f(1, 1, 1, 1);
   canvasFbo.draw(0, 0, canvasWidth, sceneHeight);
+  // D4, second half: the ribbon flows out of the slit to the left.
+  drawRibbon();
   glPopMatrix();
   glDisable(GL_ALPHA_TEST);
+
+  // D5: the glass slab, its right face on the slit line; the inner far faces faintly, then
+  // the near outer faces over them. Its translation frame stays for D6.
+  glPushMatrix();
+  glTranslatef(canvasWidth, slabY, 0);
+  glPushMatrix();
+  glRotatef(90, 0, 1, 0);
+  glDepthMask(GL_FALSE);
+  envMapShader.begin();
+  envMapShader.setUniformTexture("envMapTex", hasCamera ? cameraGrabber.getTextureReference() : cameraFallback, 1);
+  glEnable(GL_LIGHTING);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_FRONT);
+  envMapShader.setUniform1f("alpha", 0.1f);
+  glassSlab.draw();
+  glCullFace(GL_BACK);
+  envMapShader.setUniform1f("alpha", 0.5f);
+  glassSlab.draw();
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glDisable(GL_LIGHTING);
+  envMapShader.end();
+  glDepthMask(GL_TRUE);
+  glPopMatrix();
+
+  // D6: smoke and fire on the crossed slit rows, in front of everything, turned back by the
+  // scene's angle so that they face the viewer.
+  glDisable(GL_DEPTH_TEST);
+  glPushMatrix();
+  glTranslatef(slitWidth, 0, 0);
+  glRotatef(-sceneAngle, 0, 1, 0);
+  glTranslatef(0, -slabY, 0);
+  glScalef(rowScale, rowScale, rowScale);
+  emitSmoke(smokeSystem, slitHits);
+  smokeSystem.run();
+  glColor4f(1, 1, 1, 1);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+  for (int row = 0; row < 1080; ++row) {
+    if (slitHits[row] == 0) continue;
+    int g = fireSize(slitHits[row]);
+    if (g > 5) {
+      glPushMatrix();
+      glTranslatef(0, static_cast<float>(row), 0);
+      glRotatef(static_cast<float>(rand() % 360), 0, 0, 1);
+      fireTexture.draw(static_cast<float>(-g), static_cast<float>(-g), 2.0f * g, 2.0f * g);
+      glPopMatrix();
+    }
+  }
+  glPopMatrix();
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_DEPTH_TEST);
 
   // D7: the frame closed; the overlay draws in window pixels.
   glPopMatrix();
   glPopMatrix();
+  glPopMatrix();
+  sceneLight.disable();
   glDisable(GL_LIGHTING);
   glDisable(GL_ALPHA_TEST);
   glDisable(GL_DEPTH_TEST);
@@ -496,6 +633,13 @@ void testApp::keyPressed(int key) {
     case 'v':
       addCameraPlate();
       closeInfoView(false);
+      break;
+    // The arrow keys step through the sky boxes in every view state.
+    case 356:
+      loadSkyBox(skyboxIndex + 1);
+      break;
+    case 358:
+      loadSkyBox(skyboxIndex - 1);
       break;
     default:
       break;
@@ -603,6 +747,56 @@ void testApp::dragEvent(ofDragInfo dragInfo) {
 
 void testApp::gotMessage(ofMessage) {}
 
+void testApp::loadSkyBox(int index) {
+  int count = skyboxDir.numFiles();
+  if (count == 0) return;  // no sky box: set-up has said so
+  skyboxIndex = wrapSkyboxIndex(index, count);
+  std::string folder = skyboxDir.getPath(skyboxIndex);
+  skyBox.load(folder);
+  if (!hasCamera) {
+    // The slab reflects the sky's front face. An unreadable face leaves the texture empty,
+    // and the slab then reflects black.
+    cameraFallback.clear();
+    ofImage front;
+    front.loadImage(folder + "/front.jpg");
+    front.resize(640, 480);
+    int w = static_cast<int>(front.getWidth());
+    int h = static_cast<int>(front.getHeight());
+    int format = ofGetGlInternalFormat(front.getPixelsRef());
+    cameraFallback.allocate(w, h, format, true);
+    cameraFallback.loadData(front.getPixels(), w, h, format);
+    front.clear();
+  }
+}
+
+int wrapSkyboxIndex(int index, int count) {
+  if (index > count - 1) return 0;
+  if (index < 0) return count - 1;
+  return index;
+}
+
+int pickSkyboxIndex(int count) {
+  if (count <= 0) return 0;
+  return rand() % count;
+}
+
+int fireSize(int rowHits) {
+  int r = rand() % 10;
+  int f = r > 8 ? rand() % 20 : r + 3;
+  return rowHits * f;
+}
+
+void emitSmoke(vxPerticleSystem& smoke, const unsigned char* rowHits) {
+  for (int row = 0; row < 1080; ++row) {
+    if (rowHits[row] == 0) continue;
+    int live = static_cast<int>(smoke.particles.size());
+    if (rand() % (live + 1) == 0) {
+      smoke.particles.push_back(
+          new vxPerticle(ofVec3f(0, static_cast<float>(row), 0), &smoke.spriteImage, smoke.particleSize));
+    }
+  }
+}
+
 void testApp::addCameraPlate() {
   if (!hasCamera) return;
   float W = static_cast<float>(ofGetWidth());
@@ -687,7 +881,159 @@ ofVec2f testApp::convertInserterPos(float x, float y, float margin) {
   return pos;
 }
 
-void testApp::saveImage() {}
+void testApp::saveImage() {
+  ofFileDialogResult result = ofSystemSaveDialog("quorbit.png", "Save your Long Slit!");
+  if (!result.bSuccess) return;
+
+  ofFbo composite;
+  ofFbo::Settings settings;
+  settings.width = static_cast<int>(sceneWidth * 0.5f + sceneWidth);
+  settings.height = static_cast<int>(sceneHeight);
+  settings.internalformat = GL_RGBA;
+  settings.numSamples = 0;
+  settings.useDepth = false;
+  settings.useStencil = false;
+  composite.allocate(settings);
+  ofPixels pixels;
+  pixels.allocate(settings.width, settings.height, OF_IMAGE_COLOR_ALPHA);
+
+  // The canvas again, without the outlines of hovered plates.
+  canvasFbo.begin(true);
+  ofClear(0, 0, 0, 0);
+  for (ImageSet& entry : plates) {
+    glPushMatrix();
+    drawPlate(entry);
+    glPopMatrix();
+  }
+  canvasFbo.end();
+
+  // The recording on the left, the canvas beside it: its slit column next to the newest one.
+  composite.begin(true);
+  ofClear(0, 0, 0, 0);
+  slitFbo.draw(0, 0, sceneWidth, sceneHeight);
+  canvasFbo.draw(sceneWidth, 0, sceneWidth * 0.5f, sceneHeight);
+  composite.end();
+
+  composite.readToPixels(pixels, 0);
+  ofImage image;
+  image.setFromPixels(pixels);
+  image.saveImage(result.getPath(), 0);
+  image.clear();
+  pixels.clear();
+}
+
+void testApp::exit() {
+  // The audio thread writes into the stage; stop it before the stage goes.
+  soundStream.close();
+}
+
+namespace {
+// Frames of one buffer kept in leftIn and rightIn: the size the stream is opened with.
+const int audioBufferSize = 512;
+}  // namespace
+
+// The onset is handed to the main thread without a lock.
+static_assert(std::atomic<float>::is_always_lock_free);
+
+// Level followers of audioIn, for the whole run: the slow level and the fast one.
+float vv = 0;
+float vv2 = 0;
+
+void testApp::setupRibbonMesh() {
+  ribbonSegments = 500;
+  ribbonVerts = new float[6 * ribbonSegments];
+  ribbonTexCoords = new float[4 * ribbonSegments];
+  ribbonColors = new float[8 * ribbonSegments];
+  for (int i = 0; i < ribbonSegments; ++i) {
+    float t = i / 500.0f;
+    float x = 5 * (t * sceneWidth);
+    // Beyond the canvas width the segments spread out more and more.
+    if (x > canvasWidth) x = x + i * (x - canvasWidth) / 500;
+    float u = sceneWidth - t * sceneWidth;
+    float a = t <= 0.75f ? 1.0f : (t - 0.75f) * (-4) + 1;
+    const float verts[6] = {x, 0, 0, x, sceneHeight, 0};
+    const float texCoords[4] = {u, 0, u, sceneHeight};
+    const float colors[8] = {1, 1, 1, a, 1, 1, 1, a};
+    std::copy(verts, verts + 6, ribbonVerts + 6 * i);
+    std::copy(texCoords, texCoords + 4, ribbonTexCoords + 4 * i);
+    std::copy(colors, colors + 8, ribbonColors + 8 * i);
+  }
+}
+
+void testApp::setupAudioInput() {
+  leftIn = new float[audioBufferSize]();
+  rightIn = new float[audioBufferSize]();
+  levelHistory = new float[ribbonSegments]();
+  levelHistoryPos = 0;
+  onsetLevel.store(0, std::memory_order_relaxed);
+  soundStream.setup(this, 0, 2, 44100, audioBufferSize, 4);
+}
+
+void testApp::updateRibbonWave() {
+  levelHistory[levelHistoryPos] = onsetLevel.load(std::memory_order_relaxed);
+  // From the oldest entry at the far end to the newest at the slit.
+  int r = levelHistoryPos + 1;
+  if (r == ribbonSegments) r = 0;
+  for (int k = ribbonSegments - 1; k >= 0; --k) {
+    float v = std::clamp(levelHistory[r] * 250, -150.0f, 150.0f);
+    float x = ribbonVerts[6 * k];
+    float z;
+    if (x < slitWidth) {
+      z = 0;
+    } else if (x - slitWidth < 100) {
+      z = v * (x - slitWidth) / 100;
+    } else {
+      z = v;
+    }
+    ribbonVerts[6 * k + 2] = z;
+    ribbonVerts[6 * k + 5] = z;
+    if (++r == ribbonSegments) r = 0;
+  }
+  if (++levelHistoryPos == ribbonSegments) levelHistoryPos = 0;
+}
+
+void testApp::drawRibbon() {
+  glScalef(-1, 1, 1);
+  ofTexture& recorded = slitFbo.getTextureReference();
+  recorded.bind();
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, ribbonTexCoords);
+  glVertexPointer(3, GL_FLOAT, 0, ribbonVerts);
+  glColorPointer(4, GL_FLOAT, 0, ribbonColors);
+  // The vertex alpha fades the last quarter of the picture out.
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * ribbonSegments);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  recorded.unbind();
+  glDisableClientState(GL_COLOR_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glColor4f(1, 1, 1, 1);
+}
+
+void testApp::audioIn(float* input, int bufferSize, int nChannels) {
+  // Left and right are the first two channels of each frame.
+  if (bufferSize < 1 || nChannels < 2) return;
+  float sum = 0;
+  for (int i = 0; i < bufferSize; ++i) {
+    float l = input[i * nChannels] * 0.5f;
+    float r = input[i * nChannels + 1] * 0.5f;
+    if (i < audioBufferSize) {
+      leftIn[i] = l;
+      rightIn[i] = r;
+    }
+    sum = (sum + l * l) + r * r;
+  }
+  float rms = std::sqrt(sum / (2 * bufferSize));
+  // Samples that are no numbers would spoil the slow level for the rest of the run.
+  if (!std::isfinite(rms)) return;
+  double d = rms - vv;
+  vv2 = static_cast<float>(vv + 0.07 * d);
+  vv = static_cast<float>(vv + 0.01 * d);
+  // Before the first sound both levels are 0: no onset, rather than 0 / 0.
+  float onset = vv == 0 ? 0.0f : (vv2 - vv) / vv;
+  onsetLevel.store(onset, std::memory_order_relaxed);
+}
 
 namespace {
 // The info view's sheet: translucent yellow-green.

@@ -1,8 +1,13 @@
 #pragma once
+#include <atomic>
 #include <vector>
 
 #include "ImageSet.h"
 #include "ofMain.h"
+#include "ofxVersionChecker.h"
+#include "ofxSkyBox.h"
+#include "vxCubeBox.h"
+#include "vxPerticleSystem.h"
 
 // Where the window goes on a screen of sw × sh: 0.65 of the screen, centred.
 struct WindowPlace {
@@ -35,6 +40,17 @@ float viewFade(int viewState, float viewStateEnd, float now);
 ofVec2f fitPicture(float iw, float ih, float aw, float ah);
 // The point lies inside the box; a point on its border is outside.
 bool insideOpenBox(double x, double y, double left, double top, double w, double h);
+// The sky box entry an index stands for among count entries: past the last is the first,
+// before the first is the last.
+int wrapSkyboxIndex(int index, int count);
+// One random entry among count; 0, without a draw, when there is none.
+int pickSkyboxIndex(int count);
+// Half the side of a slit row's fire sprite: draws r and, when r is 9, a second number.
+// The row shows a sprite only when the result is above 5.
+int fireSize(int rowHits);
+// Each crossed row may start a smoke particle, at (0, row, 0), with the chance 1 / (n + 1)
+// while n particles live.
+void emitSmoke(vxPerticleSystem& smoke, const unsigned char* rowHits);
 
 // The stage: owns everything the program uses for the whole run. Created zero-filled,
 // so every plain member starts at zero, false or null.
@@ -43,6 +59,8 @@ public:
   void setup() override;
   void update() override;
   void draw() override;
+  // Stops the audio input before the stage is destroyed.
+  void exit() override;
 
   void windowResized(int w, int h) override;
   void keyPressed(int key) override;
@@ -56,6 +74,8 @@ public:
 
   // A corner of the plate's rigid rectangle lies strictly inside the canvas.
   bool isInbox(ImageSet& imageSet);
+  // Makes sky box entry index, wrapped into range, the current one.
+  void loadSkyBox(int index);
   // The point of the turned scene plane under a window position, laid back into the
   // unturned plane, in window pixels.
   ofVec2f CALC_CROSS_POINT3D(float x, float y);
@@ -88,6 +108,16 @@ public:
   void hoverButtons(int x, int y);
   void pressButtons();
   void releaseButtons();
+  // Audio thread: the level of one buffer and its onset over the slow level.
+  void audioIn(float* input, int bufferSize, int nChannels) override;
+  // The ribbon's mesh: x, texture coordinates and fade are fixed here, z stays 0.
+  void setupRibbonMesh();
+  // The sample buffers and the history, then the audio input stream.
+  void setupAudioInput();
+  // Latest onset into the history; the history laid along the ribbon as depth.
+  void updateRibbonWave();
+  // The recorded picture as the ribbon, in the canvas quad's matrix (origin at the slit).
+  void drawRibbon();
 
   ofFbo canvasFbo;
   ofFbo slitFbo;
@@ -99,8 +129,24 @@ public:
   ofTexture fireTexture;
   float sceneAngle;
   unsigned char* slitHits;
+  ofxSkyBox skyBox;
+  ofShader envMapShader;
+  ofLight sceneLight;
   ofVideoGrabber cameraGrabber;
+  vxCubeBox glassSlab;
   int slitWidth;
+  vxPerticleSystem smokeSystem;
+  float* ribbonVerts;
+  float* ribbonTexCoords;
+  float* ribbonColors;
+  int ribbonSegments;
+  ofSoundStream soundStream;
+  float* levelHistory;
+  float* leftIn;
+  float* rightIn;
+  int levelHistoryPos;
+  // Written by the audio thread, read once per frame; only the latest value counts.
+  std::atomic<float> onsetLevel;
   float fov;
   ofVec3f crossPoint;
   bool hasCamera;
@@ -116,6 +162,7 @@ public:
   ofTexture instructionsImage;
   ofTexture questionTitle;
   ofTexture instructionsTitle;
+  ofTexture cameraFallback;
   int viewState;
   ofShader rolloverShader;
   ofShader transitionShader;
@@ -131,6 +178,9 @@ public:
   ofSoundPlayer clickSound;
   ofSoundPlayer overButtonSound;
   ofSoundPlayer overImageSound;
+  ofDirectory skyboxDir;
+  int skyboxIndex;
+  ofxVersionChecker versionChecker;
 
 private:
   // A plate as the canvas shows it, without its outline.

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "ofGLUtils.h"
@@ -15,6 +17,11 @@
 #include "ofUtils.h"
 
 namespace {
+// Pictures whose header promises more than this are refused before they are decoded: a
+// forged header would otherwise make the decoder allocate gigabytes.
+constexpr unsigned long long kMaxSide = 32768;
+constexpr unsigned long long kMaxPixels = 100000000;
+
 std::mutex freeImageMutex;
 bool freeImageStarted = false;
 
@@ -102,6 +109,41 @@ FIBITMAP* toEightBitColour(FIBITMAP* dib) {
   FIBITMAP* colour = alpha ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
   if (bitmap != dib) FreeImage_Unload(bitmap);
   return colour;
+}
+
+// FreeImage reads no GIF header alone: the largest of the logical screen and the first
+// frame, from the file's own blocks.
+bool gifSize(const std::string& file, unsigned long long& w, unsigned long long& h) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char screen[13];
+  if (!in.read(reinterpret_cast<char*>(screen), sizeof screen)) return false;
+  w = screen[6] | screen[7] << 8;
+  h = screen[8] | screen[9] << 8;
+  if (screen[10] & 0x80) in.ignore(3 << ((screen[10] & 7) + 1));
+  for (int block = in.get(); block == 0x21; block = in.get()) {
+    in.get();
+    for (int n = in.get(); n > 0; n = in.get()) in.ignore(n);
+  }
+  in.unget();
+  unsigned char frame[9];
+  if (in.read(reinterpret_cast<char*>(frame), sizeof frame) && frame[0] == 0x2C) {
+    w = std::max<unsigned long long>(w, frame[5] | frame[6] << 8);
+    h = std::max<unsigned long long>(h, frame[7] | frame[8] << 8);
+  }
+  return true;
+}
+
+// The size the file's header promises, read without decoding any pixel; false when the
+// format cannot read its header alone.
+bool headerSize(FREE_IMAGE_FORMAT fif, const std::string& file, unsigned long long& w, unsigned long long& h) {
+  if (fif == FIF_GIF) return gifSize(file, w, h);
+  if (!FreeImage_FIFSupportsNoPixels(fif)) return false;
+  FIBITMAP* header = FreeImage_Load(fif, file.c_str(), FIF_LOAD_NOPIXELS);
+  if (!header) return false;
+  w = FreeImage_GetWidth(header);
+  h = FreeImage_GetHeight(header);
+  FreeImage_Unload(header);
+  return true;
 }
 
 // The bitmap in a depth the format can write (a JPEG has no alpha, a GIF has a palette),
@@ -218,10 +260,15 @@ bool ofImage_<unsigned char>::loadImage(const std::string& path) {
     // Content first: a file's name may lie about its format. TGA has no signature.
     FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(file.c_str(), 0);
     if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(file.c_str());
-    FIBITMAP* dib = nullptr;
-    if (fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif)) {
-      dib = FreeImage_Load(fif, file.c_str(), fif == FIF_PNG ? PNG_IGNOREGAMMA : 0);
+    bool readable = fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif);
+    unsigned long long w = 0, h = 0;
+    if (readable && headerSize(fif, file, w, h) && (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)) {
+      ofLogError("ofImage") << "Couldn't load image from " << path << ": its header claims " << w << " x " << h
+                            << " pixels, more than " << kMaxSide << " a side or " << kMaxPixels << " in all";
+      return false;
     }
+    FIBITMAP* dib = nullptr;
+    if (readable) dib = FreeImage_Load(fif, file.c_str(), fif == FIF_PNG ? PNG_IGNOREGAMMA : 0);
     FIBITMAP* colour = dib ? toEightBitColour(dib) : nullptr;
     if (colour) copyFromFreeImage(colour, pixels);
     if (colour) FreeImage_Unload(colour);

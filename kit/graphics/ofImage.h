@@ -26,7 +26,8 @@ public:
   ofImage_& operator=(const ofImage_& other);
 
   // path is taken under the data root. On failure logs "Couldn't load image from " + path
-  // and leaves the image empty (0 × 0).
+  // and leaves the image empty (0 × 0). A picture whose header claims more than 32768
+  // pixels a side or 100 million in all is refused so, before any pixel is decoded.
   bool loadImage(const std::string& path);
   // The format is the one of the file already at path, else the one its extension names.
   // quality (an ofImageQualityType) matters for JPEG only. A path whose format cannot be

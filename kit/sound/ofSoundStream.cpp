@@ -1,6 +1,7 @@
 #include "ofSoundStream.h"
 
 #include <RtAudio.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <string>
@@ -16,6 +17,16 @@ void onStreamError(RtAudioError::Type type, const std::string& text) {
   if (type == RtAudioError::WARNING || type == RtAudioError::DEBUG_WARNING) return;
   ofLogError("ofSoundStream") << text;
 }
+
+// ALSA's library prints its own lines while RtAudio probes for devices; what matters of a
+// failure reaches the log through RtAudio.
+void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Keeps ALSA's library quiet for the life of the object.
+struct QuietAlsa {
+  QuietAlsa() { snd_lib_error_set_handler(quietAlsaError); }
+  ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+};
 
 }  // namespace
 
@@ -36,6 +47,7 @@ bool ofSoundStream::setup(ofBaseSoundInput* input, int outChannels, int channels
   inChannels = channels;
   tickCount = 0;
 
+  QuietAlsa quiet;
   std::vector<RtAudio::Api> compiled;
   RtAudio::getCompiledApi(compiled);
   std::string failures;

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <clocale>
+
 #include "ofLog.h"
 
 namespace {
@@ -12,6 +14,9 @@ GtkStart gtkState = GtkStart::notYet;
 bool ofGtkInit() {
   if (gtkState == GtkStart::notYet) {
     gtkState = gtk_init_check(nullptr, nullptr) ? GtkStart::running : GtkStart::failed;
+    // GTK takes the user's locale for its texts; numbers stay in the C form the program
+    // and its libraries read and write.
+    std::setlocale(LC_NUMERIC, "C");
     if (gtkState == GtkStart::failed) ofLog(OF_LOG_ERROR, "GTK could not start: dialogs are unavailable");
   }
   return gtkState == GtkStart::running;

@@ -70,6 +70,8 @@ class OverlayTest(unittest.TestCase):
         self.capture = tempfile.mkdtemp(prefix="lumivane-sound-")
 
     def tearDown(self):
+        if hasattr(self, "xlib"):
+            self.xlib.close()
         if self.program:
             self.program.stop()
         self.x.stop()
@@ -79,6 +81,16 @@ class OverlayTest(unittest.TestCase):
         path = self.x.screenshot(os.path.join(self.capture, name))
         x, y, w, h = self.geo
         return Image.open(path).convert("RGB").crop((x, y, x + w, y + h))
+
+    def grab(self, box):
+        """The window's pixels in box (left, top, right, bottom), read from the X server."""
+        from Xlib import X, display
+        if not hasattr(self, "xlib"):
+            self.xlib = display.Display(self.x.display)
+        left, top, right, bottom = box
+        raw = self.xlib.screen().root.get_image(self.geo[0] + left, self.geo[1] + top, right - left, bottom - top,
+                                                X.ZPixmap, 0xFFFFFFFF)
+        return Image.frombytes("RGB", (right - left, bottom - top), raw.data, "raw", "BGRX")
 
     def settled(self, name, done):
         """A screenshot once done holds for it, or the last one after a few tries: a heavily
@@ -127,10 +139,14 @@ class OverlayTest(unittest.TestCase):
         # A click anywhere closes it: during the dissolve both show, then the buttons alone.
         click(self.x, self.at(w // 2, h // 2 + 150))
         timeline["close"] = time.time()
+        # Straight from the X server, quick enough to catch several frames of the dissolve.
+        band = (100, 200, w - 100, h - 150)
+        covered_band = fraction(start, band, is_sheet)
         parts = []
-        while time.time() < timeline["close"] + 1.0:
-            time.sleep(0.1)
-            parts.append(fraction(self.shot("during.png"), whole, is_sheet) / covered)
+        while time.time() < timeline["close"] + 1.2:
+            parts.append(fraction(self.grab(band), (0, 0, band[2] - band[0], band[3] - band[1]), is_sheet)
+                         / covered_band)
+            time.sleep(0.02)
         self.assertTrue(any(0.05 < part < 0.95 for part in parts), parts)
         time.sleep(max(0.0, timeline["close"] + 1.5 - time.time()))
         after = self.settled("after.png", lambda im: fraction(im, whole, is_sheet) < 0.01)

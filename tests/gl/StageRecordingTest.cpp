@@ -167,10 +167,15 @@ TEST_F(StageRecording, AFlyingPlateStopsJustShortOfItsTargetAfterTheFlight) {
   app->plates.push_back(entry);
   app->update();
   ASSERT_EQ(app->plates.size(), 1u) << "a flying plate outside the canvas is kept";
-  while (ofGetElapsedTimef() <= entry.moveEndTime + 0.05f) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    app->update();
-  }
+  // The last step of the flight comes shortly before its end, the release after it.
+  auto until = [](float t) {
+    while (ofGetElapsedTimef() < t) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  until(entry.moveEndTime - 0.05f);
+  app->update();
+  EXPECT_TRUE(app->plates[0].movingIn);
+  until(entry.moveEndTime + 0.01f);
+  app->update();
   ASSERT_EQ(app->plates.size(), 1u);
   EXPECT_FALSE(app->plates[0].movingIn);
   EXPECT_NEAR(app->plates[0].plate.platePos.x, 480, 40);

@@ -61,7 +61,12 @@ class Program:
         self.workdir = tempfile.mkdtemp(prefix="lumivane-e2e-")
         self.out_path = os.path.join(self.workdir, "stdout.txt")
         self.err_path = os.path.join(self.workdir, "stderr.txt")
-        env = {"ALSOFT_DRIVERS": "null", "HOME": self.workdir}
+        # A home of its own; GTK's settings kept in memory, as there is no session bus.
+        env = {"ALSOFT_DRIVERS": "null", "HOME": self.workdir,
+               "XDG_CONFIG_HOME": os.path.join(self.workdir, ".config"),
+               "XDG_DATA_HOME": os.path.join(self.workdir, ".local", "share"),
+               "XDG_CACHE_HOME": os.path.join(self.workdir, ".cache"),
+               "GSETTINGS_BACKEND": "memory", "NO_AT_BRIDGE": "1"}
         env.update(extra_env or {})
         with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
             self.proc = subprocess.Popen([binary or BIN], env=xserver.env(env),
@@ -127,8 +132,10 @@ def program_with_data(root, change_data):
     return os.path.join(bin_dir, os.path.basename(BIN))
 
 
-def drag_mouse(xserver, start, end, button=1, steps=10):
-    """Presses at start, moves to end in steps, releases, in root coordinates."""
+def drag_mouse(xserver, start, end, button=1, steps=10, settle=0.5):
+    """Presses at start, moves to end in steps, releases, in root coordinates. The pointer
+    rests for settle seconds before the release, so that the release ends no throw even
+    when frames come slowly."""
     xserver.run("xdotool", "mousemove", str(start[0]), str(start[1]))
     time.sleep(0.1)
     xserver.run("xdotool", "mousedown", str(button))
@@ -138,6 +145,7 @@ def drag_mouse(xserver, start, end, button=1, steps=10):
         y = start[1] + (end[1] - start[1]) * i // steps
         xserver.run("xdotool", "mousemove", str(x), str(y))
         time.sleep(0.03)
+    time.sleep(settle)
     xserver.run("xdotool", "mouseup", str(button))
     time.sleep(0.1)
 

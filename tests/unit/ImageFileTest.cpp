@@ -11,6 +11,7 @@
 #include "ImageFixtures.h"
 #include "ofImage.h"
 #include "ofUtils.h"
+#include "vxDrag2DPlate.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -234,6 +235,131 @@ TEST(ImageLoad, ARelativePathIsTakenUnderTheDataRoot) {
   EXPECT_FALSE(image.loadImage("absent.png"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[ofImage:error] Couldn't load image from absent.png\n");
   ofSetDataPathRoot("data/");
+}
+
+namespace {
+// Headers that promise a picture far larger than the few bytes of data behind them.
+void put32le(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; i++) s += static_cast<char>(v >> (8 * i) & 0xff);
+}
+void put16le(std::string& s, unsigned v) {
+  s += static_cast<char>(v & 0xff);
+  s += static_cast<char>(v >> 8 & 0xff);
+}
+
+std::string forgedBmp(uint32_t w, uint32_t h) {
+  std::string s = "BM";
+  put32le(s, 54 + 16);
+  put32le(s, 0);
+  put32le(s, 54);
+  put32le(s, 40);
+  put32le(s, w);
+  put32le(s, h);
+  put16le(s, 1);
+  put16le(s, 24);
+  for (int i = 0; i < 6; i++) put32le(s, 0);
+  return s + std::string(16, '\x7f');
+}
+
+uint32_t crc32(const std::string& bytes) {
+  uint32_t crc = 0xffffffffu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; k++) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+  std::string s;
+  for (int i = 3; i >= 0; i--) s += static_cast<char>(data.size() >> (8 * i) & 0xff);
+  uint32_t crc = crc32(type + data);
+  s += type + data;
+  for (int i = 3; i >= 0; i--) s += static_cast<char>(crc >> (8 * i) & 0xff);
+  return s;
+}
+
+std::string forgedPng(uint32_t w, uint32_t h) {
+  std::string header;
+  for (uint32_t v : {w, h}) {
+    for (int i = 3; i >= 0; i--) header += static_cast<char>(v >> (8 * i) & 0xff);
+  }
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+         pngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00", 5)) + pngChunk("IEND", "");
+}
+
+// A logical screen of sw × sh holding one frame of fw × fh.
+std::string forgedGif(unsigned sw, unsigned sh, unsigned fw, unsigned fh) {
+  std::string s = "GIF89a";
+  put16le(s, sw);
+  put16le(s, sh);
+  s += std::string("\x80\x00\x00", 3);            // a global table of two colours
+  s += std::string("\x00\x00\x00\xff\xff\xff", 6);
+  s += std::string("\x21\xfe\x03", 3) + "abc" + std::string(1, '\0');  // a comment before the frame
+  s += "\x2c";
+  put16le(s, 0);
+  put16le(s, 0);
+  put16le(s, fw);
+  put16le(s, fh);
+  s += std::string("\x00\x02\x02\x44\x01\x00\x3b", 7);
+  return s;
+}
+
+long peakResidentKb() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+}  // namespace
+
+TEST(ImageLoad, AnAbsurdSizeInTheHeaderIsRefusedBeforeDecoding) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* claimed;
+  };
+  const Case cases[] = {
+      {"huge.bmp", forgedBmp(40000, 40000), "40000 x 40000"},
+      {"huge.png", forgedPng(40000, 40000), "40000 x 40000"},
+      {"many.bmp", forgedBmp(20000, 20000), "20000 x 20000"},   // sides allowed, area not
+      {"wide.png", forgedPng(32769, 1), "32769 x 1"},           // area allowed, side not
+      {"screen.gif", forgedGif(40000, 40000, 4, 4), "40000 x 40000"},
+      {"frame.gif", forgedGif(16, 16, 40000, 40000), "40000 x 40000"},
+  };
+  long peakBefore = peakResidentKb();
+  for (const Case& c : cases) {
+    std::string path = dir.file(c.name);
+    writeText(path, c.content);
+    ofImage image;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(image.loadImage(path)) << c.name;
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "") << c.name;
+    EXPECT_EQ(err, "[ofImage:error] Couldn't load image from " + path + ": its header claims " + c.claimed +
+                       " pixels, more than 32768 a side or 100000000 in all\n");
+    EXPECT_EQ(image.getWidth(), 0) << c.name;
+    EXPECT_FALSE(image.getPixelsRef().isAllocated()) << c.name;
+
+    testing::internal::CaptureStderr();
+    vxDrag2DPlate plate;
+    plate.setup(path, ofVec2f(480, 540), 0, 672, 20);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(plate.meshReady) << c.name;
+    EXPECT_FALSE(plate.hasOwnTexture) << c.name;
+  }
+  // Decoding any of them would take gigabytes.
+  EXPECT_LT(peakResidentKb() - peakBefore, 64 * 1024);
+
+  std::string longest = dir.file("longest.png");
+  writeRaw(makeBitmap(32768, 1, 24, [](int x, int) { return std::array<int, 4>{x & 255, 0, 0, 255}; }), FIF_PNG,
+           longest);
+  ofImage image;
+  EXPECT_TRUE(image.loadImage(longest));
+  EXPECT_EQ(image.getWidth(), 32768);
 }
 
 namespace {

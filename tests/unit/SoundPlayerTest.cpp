@@ -9,6 +9,8 @@
 #include "ChildProcess.h"
 #include "ScratchFolder.h"
 #include "SoundFile.h"
+#include "ToneRun.h"
+#include "WaveCapture.h"
 #include "ofSoundPlayer.h"
 #include "ofUtils.h"
 
@@ -22,20 +24,6 @@ namespace {
 constexpr int kRate = 44100;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-class WaveCapture {
-public:
-  WaveCapture() {
-    std::ofstream(scratch.path("alsoft.conf")) << "[wave]\nfile=" << outputPath() << "\n";
-  }
-  std::vector<std::pair<std::string, std::string>> environment() const {
-    return {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", scratch.path("alsoft.conf")}};
-  }
-  std::string outputPath() const { return scratch.path("out.wav"); }
-  SoundFile output() const { return SoundFile::read(outputPath()); }
-
-  ScratchFolder scratch;
-};
 
 std::string writeTone(const ScratchFolder& scratch, const std::string& name,
                       const std::vector<std::pair<double, double>>& parts, int channels = 1) {
@@ -51,58 +39,6 @@ std::string writeTone(const ScratchFolder& scratch, const std::string& name,
 void expectPassed(const ChildResult& child) {
   EXPECT_TRUE(child.finished) << child.output;
   EXPECT_EQ(child.exitCode, 0) << child.output;
-}
-
-// What the output holds over time: 20 ms windows labelled with the dominant candidate
-// frequency (0 for silence), merged into runs. Short runs at changes are dropped.
-struct ToneRun {
-  int freq;
-  double seconds;
-};
-
-std::vector<ToneRun> toneRuns(const SoundFile& out, const std::vector<int>& candidates) {
-  const size_t window = out.rate / 50;
-  std::vector<ToneRun> runs;
-  for (size_t first = 0; first + window <= out.frames(); first += window) {
-    int label = 0;
-    if (out.peak(first, window) > 0.02f) {
-      double best = 0.0, second = 0.0;
-      for (int f : candidates) {
-        double a = out.toneAmplitude(0, first, window, f);
-        if (a > best) {
-          second = best;
-          best = a;
-          label = f;
-        } else if (a > second) {
-          second = a;
-        }
-      }
-      if (best < 3.0 * second) label = -1;  // a change of tone inside the window
-    }
-    if (label == -1) continue;
-    if (!runs.empty() && runs.back().freq == label) {
-      runs.back().seconds += 0.02;
-    } else {
-      runs.push_back({label, 0.02});
-    }
-  }
-  std::vector<ToneRun> merged;
-  for (const ToneRun& r : runs) {
-    if (r.seconds < 0.05) continue;
-    if (!merged.empty() && merged.back().freq == r.freq) {
-      merged.back().seconds += r.seconds;
-    } else {
-      merged.push_back(r);
-    }
-  }
-  if (!merged.empty() && merged.front().freq == 0) merged.erase(merged.begin());
-  return merged;
-}
-
-std::string describe(const std::vector<ToneRun>& runs) {
-  std::string text;
-  for (const ToneRun& r : runs) text += std::to_string(r.freq) + " Hz for " + std::to_string(r.seconds) + " s; ";
-  return text;
 }
 
 const std::string kLoadError = "[error] ofFmodSoundPlayer: Could not load sound file ";

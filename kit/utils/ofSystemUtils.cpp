@@ -1,0 +1,66 @@
+#include "ofSystemUtils.h"
+
+#include <gtk/gtk.h>
+
+#include "ofGtk.h"
+#include "ofLog.h"
+#include "ofMainThread.h"
+
+namespace {
+
+// The pictures folder when it exists, else home.
+std::string startFolder() {
+  const gchar* pictures = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES);
+  if (pictures != nullptr && g_file_test(pictures, G_FILE_TEST_IS_DIR)) return pictures;
+  return g_get_home_dir();
+}
+
+// Takes the dialog off the screen and waits until the X server has seen it go, so that
+// nothing of it is left when the caller draws its next frame.
+void closeDialog(GtkWidget* dialog) {
+  gtk_widget_hide(dialog);
+  gtk_widget_destroy(dialog);
+  ofGtkPumpEvents();
+  gdk_display_sync(gdk_display_get_default());
+  ofGtkPumpEvents();
+}
+
+}  // namespace
+
+ofFileDialogResult ofSystemSaveDialog(std::string defaultName, std::string messageName) {
+  ofFileDialogResult result;
+  if (!ofIsMainThread()) {
+    ofLogError("ofSystemSaveDialog") << "called off the main thread; no dialog shown";
+    return result;
+  }
+  if (!ofGtkInit()) {
+    ofLogError("ofSystemSaveDialog") << "GTK is not available; no dialog shown";
+    return result;
+  }
+
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      messageName.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+      "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_current_folder(chooser, startFolder().c_str());
+  gtk_file_chooser_set_current_name(chooser, defaultName.c_str());
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    gchar* path = gtk_file_chooser_get_filename(chooser);
+    if (path != nullptr) {
+      gchar* name = g_path_get_basename(path);
+      result.filePath = path;
+      result.fileName = name;
+      result.bSuccess = true;
+      g_free(name);
+      g_free(path);
+    } else {
+      ofLogError("ofSystemSaveDialog") << "the chosen location is not a local file";
+    }
+  }
+  closeDialog(dialog);
+  return result;
+}

@@ -1,0 +1,98 @@
+"""Saving the long picture from the running program: S, the dialog, the file."""
+
+import os
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import save_dialog  # noqa: E402
+import xdnd_drop  # noqa: E402
+from PIL import Image  # noqa: E402
+from lumivane_e2e import (Program, XServer, close_info_view, colour_pixels, drag_mouse,  # noqa: E402
+                          write_solid_png)
+
+MAGENTA = (255, 0, 255)
+TITLE = "Save your Long Slit!"
+
+
+class SaveTest(unittest.TestCase):
+    def setUp(self):
+        self.x = XServer(1920, 1080)
+        os.environ["DISPLAY"] = self.x.display
+        self.out = tempfile.mkdtemp(prefix="lumivane-save-")
+        self.program = Program(self.x)
+        self.wid = self.program.window()
+        # The window is centred on the screen, so it always covers the screen's centre.
+        close_info_view(self.x, (960, 540))
+        self.geo = self.program.geometry(self.wid)
+
+    def tearDown(self):
+        self.program.stop()
+        self.x.stop()
+
+    def at(self, fx, fy):
+        x, y, w, h = self.geo
+        return (x + int(w * fx), y + int(h * fy))
+
+    def press_s(self):
+        self.program.key(self.wid, "s")
+        return save_dialog.wait_for_dialog(TITLE, pid=self.program.proc.pid, timeout=10)
+
+    def test_a_plate_pushed_across_the_slit_is_recorded_and_saved_beside_the_canvas(self):
+        drag_mouse(self.x, self.at(0.1, 0.9), self.at(0.12, 0.9))  # turn the scene a little
+        picture = write_solid_png(os.path.join(self.out, "m.png"), (200, 150), MAGENTA)
+        xdnd_drop.drop([picture], self.at(0.7, 0.5), window=int(self.wid), display=self.x.display)
+        time.sleep(0.5)
+        # Push it left by its centre onto the slit and leave it there for a while.
+        drag_mouse(self.x, self.at(0.7, 0.5), self.at(0.5, 0.5), steps=20)
+        time.sleep(2.0)
+
+        dialog = self.press_s()
+        save_dialog.choose(dialog)  # the proposed name, in the home folder
+        save_dialog.wait_gone(dialog)
+        saved = os.path.join(self.program.workdir, "quorbit.png")
+        for _ in range(50):
+            if os.path.exists(saved):
+                break
+            time.sleep(0.1)
+        with Image.open(saved) as image:
+            self.assertEqual(image.format, "PNG")
+            self.assertEqual(image.size, (2880, 1080))
+            self.assertEqual(image.mode, "RGBA")
+            rgb = image.convert("RGB")
+        recorded = colour_pixels(rgb, MAGENTA, (0, 0, 1920, 1080))
+        on_canvas = colour_pixels(rgb, MAGENTA, (1920, 0, 2880, 1080))
+        self.assertGreater(len(recorded), 20, "the slit recorded the plate's columns")
+        self.assertGreater(len(on_canvas), 100, "the canvas holds the plate")
+        self.assertGreater(max(p[0] for p in recorded), 1900, "the newest columns are at the right end")
+        self.assertIsNone(self.program.proc.poll())
+
+        # A JPEG name gives a JPEG, typed as a path in another folder.
+        dialog = self.press_s()
+        jpeg = os.path.join(self.out, "long.jpg")
+        save_dialog.choose(dialog, jpeg)
+        save_dialog.wait_gone(dialog)
+        for _ in range(50):
+            if os.path.exists(jpeg):
+                break
+            time.sleep(0.1)
+        with Image.open(jpeg) as image:
+            self.assertEqual(image.format, "JPEG")
+            self.assertEqual(image.size, (2880, 1080))
+
+    def test_cancelling_writes_nothing_and_the_program_runs_on(self):
+        dialog = self.press_s()
+        save_dialog.press(dialog, "Escape")
+        save_dialog.wait_gone(dialog)
+        time.sleep(0.5)
+        self.assertIsNone(self.program.proc.poll())
+        self.assertFalse(os.path.exists(os.path.join(self.program.workdir, "quorbit.png")))
+        self.assertEqual(os.listdir(self.out), [])
+        self.program.key(self.wid, "Escape")
+        self.assertEqual(self.program.wait(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "GlContext.h"
+#include "ImageFixtures.h"
+#include "SoundFile.h"
+#include "ToneRun.h"
+#include "WaveCapture.h"
+#include "testApp.h"
+
+// The stage runs in a forked child with OpenAL Soft's wave writer, so the parent reads back
+// what the stage played. These tests have an executable of their own: the parent must not
+// hold an X connection or a GL context when it forks, and the child makes its own.
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+
+// The program's data folder, with a fire sound whose two halves tell where it plays from:
+// 440 Hz for 0.3 s, then 880 Hz for 1 s.
+std::string dataRootWithMarkedFire(const ScratchFolder& scratch) {
+  ofSetDataPathRoot("../Resources/data/");
+  const fs::path real = fs::absolute(ofToDataPath(""));
+  const fs::path root = scratch.path("data");
+  for (const auto& entry : fs::recursive_directory_iterator(real)) {
+    const fs::path target = root / fs::relative(entry.path(), real);
+    if (entry.is_directory()) {
+      fs::create_directories(target);
+    } else {
+      fs::create_symlink(entry.path(), target);
+    }
+  }
+  const fs::path fire = root / "asset/se/fire.wav";
+  fs::remove(fire);
+  SoundFile sound;
+  sound.channels = 1;
+  sound.rate = kRate;
+  sound.appendTone(440, 0.3, 0.5f);
+  sound.appendTone(880, 1.0, 0.5f);
+  EXPECT_TRUE(sound.write(fire.string()));
+  return root.string() + "/";
+}
+
+// Updates the stage about every 16 ms for the given time, with the plate list given.
+void runFrames(testApp& app, const std::vector<ImageSet>& plates, double seconds) {
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::duration<double>(seconds);
+  while (clock::now() < end) {
+    const auto next = clock::now() + std::chrono::milliseconds(16);
+    app.plates = plates;
+    app.update();
+    std::this_thread::sleep_until(next);
+  }
+}
+
+}  // namespace
+
+TEST(FireSound, CrossedRowsStartItAndTheFirstFrameWithoutStopsIt) {
+  WaveCapture wave;
+  const std::string root = dataRootWithMarkedFire(wave.scratch);
+  TempDir pictures;
+  const std::string red = pictures.file("red.png");
+  writeRaw(makeBitmap(200, 100, 24, [](int, int) { return std::array<int, 4>{255, 0, 0, 255}; }), FIF_PNG, red);
+
+  ChildResult child = runInChild(wave.environment(), [&] {
+    const std::string failure = GlContext::ensure();
+    ASSERT_TRUE(failure.empty()) << failure;
+    ofSetDataPathRoot(root);
+    testApp* app = new testApp();
+    app->setup();
+    ImageSet crossing;
+    crossing.plate.setup(red, ofVec2f(0, 500), 0, 672, 20);
+    ASSERT_TRUE(crossing.plate.meshReady);
+    const std::vector<ImageSet> none;
+    const std::vector<ImageSet> across = {crossing};
+
+    runFrames(*app, none, 0.2);
+    EXPECT_FALSE(app->fireSound.getIsPlaying());
+    app->plates = across;
+    app->update();
+    EXPECT_TRUE(app->fireSound.getIsPlaying()) << "the first crossed frame starts the sound";
+    runFrames(*app, across, 0.6);
+    app->plates.clear();
+    app->update();
+    EXPECT_FALSE(app->fireSound.getIsPlaying()) << "the first frame without crossed rows stops it";
+    runFrames(*app, none, 0.4);
+    runFrames(*app, across, 0.1);
+    runFrames(*app, none, 0.3);
+    ofSoundShutdown();
+    delete app;
+  }, 60);
+  ASSERT_TRUE(child.finished) << child.output;
+  ASSERT_EQ(child.exitCode, 0) << child.output;
+
+  SoundFile out = wave.output();
+  ASSERT_GT(out.frames(), 0u) << "nothing was captured";
+  const std::vector<ToneRun> runs = toneRuns(out, {440, 880});
+  // Frames may come late on a busy machine, so only lower bounds hold for what frames decide.
+  ASSERT_EQ(runs.size(), 5u) << describe(runs);
+  const int freqs[] = {440, 880, 0, 440, 0};
+  for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].freq, freqs[i]) << describe(runs);
+  EXPECT_NEAR(runs[0].seconds, 0.3, 0.06) << "played from its start: " << describe(runs);
+  EXPECT_GT(runs[1].seconds, 0.2) << "not started again while rows stay crossed: " << describe(runs);
+  EXPECT_GT(runs[2].seconds, 0.35) << "stopped: " << describe(runs);
+  EXPECT_LT(runs[3].seconds, 0.3) << "the next crossing plays it from its start: " << describe(runs);
+}

@@ -1,0 +1,9 @@
+#include "WaveCapture.h"
+
+#include <fstream>
+
+WaveCapture::WaveCapture() { std::ofstream(scratch.path("alsoft.conf")) << "[wave]\nfile=" << outputPath() << "\n"; }
+
+std::vector<std::pair<std::string, std::string>> WaveCapture::environment() const {
+  return {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", scratch.path("alsoft.conf")}};
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "AlertStandIn.h"
+#include "FakeBrowser.h"
+#include "LoopbackHttpServer.h"
+#include "ofxVersionChecker.h"
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+std::string messageFor(const std::string& version) {
+  return "There is a new version (" + version +
+         ") of Lumivane available.\n\nWould you like to visit Quorbit website and view the update now?";
+}
+
+bool waitUntilEnded(const ofxVersionChecker& checker, double seconds) {
+  const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+  while (checker.isThreadRunning() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return !checker.isThreadRunning();
+}
+
+// The tests' own version service on the port the program is built to ask. Other programs on
+// this machine may ask it too (for "QB7_LUMIVANE", which it leaves unanswered), so the tests
+// use identifiers of their own and count requests by path.
+struct VersionService : LoopbackHttpServer {
+  VersionService() : LoopbackHttpServer(portOf(LUMIVANE_VERSION_SERVICE_URL)) {}
+
+  std::vector<HttpRequestSeen> requestsFor(const std::string& appId) const {
+    std::vector<HttpRequestSeen> found;
+    for (const HttpRequestSeen& r : requests())
+      if (r.path == "/api/appversions/" + appId + ".inf") found.push_back(r);
+    return found;
+  }
+};
+}  // namespace
+
+TEST(VersionChecker, AddressesComeFromTheSettingsAndTheIdentifierAlone) {
+  EXPECT_EQ(ofxVersionChecker::documentAddress("QB7_LUMIVANE"),
+            std::string(LUMIVANE_VERSION_SERVICE_URL) + "/api/appversions/QB7_LUMIVANE.inf");
+  struct Case {
+    const char* appId;
+    const char* lowered;
+  } cases[] = {{"QB7_LUMIVANE", "qb7_lumivane"}, {"already_lower9", "already_lower9"}, {"", ""},
+               {"MiXeD-Case.Z@[`", "mixed-case.z@[`"}, {"\xc3\x84\xc3\x96X", "\xc3\x84\xc3\x96x"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ofxVersionChecker::updatePage(c.appId), std::string(LUMIVANE_SITE_URL) + "/works/" + c.lowered + "/update/")
+        << c.appId;
+}
+
+TEST(VersionChecker, AsksOnlyWhenTheAnnouncedTextDiffers) {
+  struct Case {
+    const char* appId;
+    HttpReply reply;
+    const char* shown;  // the version the question shows; null: no question
+  };
+  const Case cases[] = {
+      {"SAME", {200, R"({"VERSION":"0.98"})", 0}, nullptr},
+      {"OLDER", {200, R"({"VERSION":"0.97"})", 0}, "0.97"},
+      {"NEWER", {200, R"({"VERSION":"0.99"})", 0}, "0.99"},
+      {"BLANK", {200, R"({"VERSION":"0.98 "})", 0}, "0.98 "},
+      {"LONGER", {200, R"({"VERSION":"0.980"})", 0}, "0.980"},
+      {"MARKUP", {200, R"({"VERSION":"%s%n<b>1</b>"})", 0}, "%s%n<b>1</b>"},
+      {"BOOLEAN", {200, R"({"VERSION":true})", 0}, "true"},
+      {"NUMBER", {200, R"({"VERSION":0.99})", 0}, nullptr},
+      {"ARRAY", {200, R"({"VERSION":["0.99"]})", 0}, nullptr},
+      {"OBJECT", {200, R"({"VERSION":{"v":"0.99"}})", 0}, nullptr},
+      {"NULLED", {200, R"({"VERSION":null})", 0}, nullptr},
+      {"EMPTY_TEXT", {200, R"({"VERSION":""})", 0}, nullptr},
+      {"NO_MEMBER", {200, R"({"version":"0.99"})", 0}, nullptr},
+      {"TOP_ARRAY", {200, R"(["0.99"])", 0}, nullptr},
+      {"TOP_TEXT", {200, R"("0.99")", 0}, nullptr},
+      {"INVALID", {200, "<html>error</html>", 0}, nullptr},
+      {"EMPTY_BODY", {200, "", 0}, nullptr},
+      {"ERROR_STATUS", {503, R"({"VERSION":"1.0"})", 0}, "1.0"},
+      {"SLOW", {200, R"({"VERSION":"2.0"})", 5000}, "2.0"},
+  };
+  VersionService service;
+  FakeBrowser browser;
+  resetAlertStandIn(true);
+  for (const Case& c : cases) service.serve("/api/appversions/" + std::string(c.appId) + ".inf", c.reply);
+
+  std::vector<std::unique_ptr<ofxVersionChecker>> checkers;
+  const auto start = Clock::now();
+  for (const Case& c : cases) {
+    checkers.push_back(std::make_unique<ofxVersionChecker>());
+    checkers.back()->checkVersion(c.appId, "0.98");
+  }
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(200)) << "checkVersion waits for nothing";
+
+  // A loop on this thread keeps turning while the checkers wait for the service.
+  int turns = 0;
+  auto longestGap = Clock::duration::zero();
+  for (auto last = Clock::now(); Clock::now() - start < std::chrono::seconds(15); ++turns) {
+    if (std::none_of(checkers.begin(), checkers.end(), [](auto& c) { return c->isThreadRunning(); })) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    longestGap = std::max(longestGap, Clock::now() - last);
+    last = Clock::now();
+  }
+  for (auto& checker : checkers) ASSERT_FALSE(checker->isThreadRunning());
+  EXPECT_GE(Clock::now() - start, std::chrono::seconds(5)) << "the slow service was waited for";
+  EXPECT_GT(turns, 200);
+  EXPECT_LT(longestGap, std::chrono::milliseconds(100));
+
+  std::vector<std::string> expectedMessages, expectedPages;
+  for (const Case& c : cases) {
+    if (!c.shown) continue;
+    expectedMessages.push_back(messageFor(c.shown));
+    expectedPages.push_back(ofxVersionChecker::updatePage(c.appId));
+  }
+  std::vector<std::string> messages;
+  for (const QuestionAsked& q : questionsAsked()) {
+    EXPECT_EQ(q.title, "New version available");
+    EXPECT_FALSE(q.onMainThread);
+    messages.push_back(q.message);
+  }
+  ASSERT_TRUE(browser.waitForCalls(expectedPages.size(), 5));
+  std::vector<std::string> pages;
+  for (const auto& call : browser.calls()) {
+    ASSERT_EQ(call.size(), 1u);
+    pages.push_back(call[0]);
+  }
+  for (auto* list : {&expectedMessages, &messages, &expectedPages, &pages}) std::sort(list->begin(), list->end());
+  EXPECT_EQ(messages, expectedMessages);
+  EXPECT_EQ(pages, expectedPages);
+  for (const Case& c : cases) EXPECT_EQ(service.requestsFor(c.appId).size(), 1u) << "one request for " << c.appId;
+}
+
+TEST(VersionChecker, AsksAboutOneSecondAfterStartAndYesOpensTheUpdatePage) {
+  VersionService service;
+  FakeBrowser browser;
+  resetAlertStandIn(true);
+  service.serve("/api/appversions/QB7_TIMING.inf", {200, R"({"VERSION":"0.99"})", 0});
+  ofxVersionChecker checker;
+  const auto start = Clock::now();
+  checker.checkVersion("QB7_TIMING", "0.98");
+  ASSERT_TRUE(waitUntilEnded(checker, 10));
+  const auto requests = service.requestsFor("QB7_TIMING");
+  ASSERT_EQ(requests.size(), 1u);
+  const auto delay = requests[0].at - start;
+  EXPECT_GE(delay, std::chrono::milliseconds(1000));
+  EXPECT_LT(delay, std::chrono::milliseconds(2000));
+  ASSERT_TRUE(browser.waitForCalls(1, 5));
+  EXPECT_EQ(browser.calls()[0], std::vector<std::string>{LUMIVANE_SITE_URL "/works/qb7_timing/update/"});
+}
+
+TEST(VersionChecker, NoOpensNothingAndAsksOnce) {
+  VersionService service;
+  FakeBrowser browser;
+  resetAlertStandIn(false);
+  service.serve("/api/appversions/QB7_REFUSED.inf", {200, R"({"VERSION":"0.99"})", 0});
+  ofxVersionChecker checker;
+  checker.checkVersion("QB7_REFUSED", "0.98");
+  ASSERT_TRUE(waitUntilEnded(checker, 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(questionsAsked().size(), 1u);
+  EXPECT_EQ(service.requestsFor("QB7_REFUSED").size(), 1u);
+  EXPECT_TRUE(browser.calls().empty());
+}
+
+TEST(VersionChecker, NoServiceEndsTheCheckQuietly) {
+  FakeBrowser browser;
+  resetAlertStandIn(true);
+  ofxVersionChecker checker;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  checker.checkVersion("QB7_LUMIVANE", "0.98");
+  const bool ended = waitUntilEnded(checker, 10);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
+  EXPECT_NE(err.find("[error] ofURLFileLoader "), std::string::npos) << err;
+  EXPECT_EQ(out, "[ofxJSONElement:warning] Unable to parse " + ofxVersionChecker::documentAddress("QB7_LUMIVANE") + "\n");
+  EXPECT_TRUE(questionsAsked().empty());
+  EXPECT_TRUE(browser.calls().empty());
+}
+
+// The checker may be destroyed while its thread still runs: the thread goes on with its own
+// copies, and the destruction waits neither for the service nor for the user.
+TEST(VersionChecker, OutlivesItsCheckerWithoutDelayingIt) {
+  VersionService service;
+  FakeBrowser browser;
+  resetAlertStandIn(true);
+  service.serve("/api/appversions/GONE_EARLY.inf", {200, R"({"VERSION":"3.0"})", 1500});
+  service.serve("/api/appversions/NEVER.inf", {200, "", -1});
+
+  auto early = std::make_unique<ofxVersionChecker>();
+  early->checkVersion("GONE_EARLY", "0.98");
+  auto start = Clock::now();
+  early.reset();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100));
+  // Reuse the freed memory, so that a thread still reading the checker would see junk.
+  std::vector<std::unique_ptr<std::string>> junk;
+  for (int i = 0; i < 100; ++i) junk.push_back(std::make_unique<std::string>(64, 'j'));
+
+  auto blocked = std::make_unique<ofxVersionChecker>();
+  blocked->checkVersion("NEVER", "0.98");
+  for (int i = 0; i < 500 && service.requestsFor("NEVER").empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(service.requestsFor("NEVER").size(), 1u);
+  start = Clock::now();
+  blocked.reset();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(100)) << "did not wait for the blocked request";
+
+  ASSERT_TRUE(browser.waitForCalls(1, 5));
+  EXPECT_EQ(browser.calls()[0], std::vector<std::string>{ofxVersionChecker::updatePage("GONE_EARLY")});
+  ASSERT_EQ(questionsAsked().size(), 1u);
+  EXPECT_EQ(questionsAsked()[0].message, messageFor("3.0"));
+  EXPECT_EQ(service.requestsFor("GONE_EARLY").size(), 1u);
+  EXPECT_EQ(service.requestsFor("NEVER").size(), 1u);
+}
