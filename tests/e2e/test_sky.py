@@ -13,7 +13,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xdnd_drop  # noqa: E402
 from PIL import Image  # noqa: E402
-from lumivane_e2e import Program, XServer, drag_mouse, program_with_data, write_solid_png  # noqa: E402
+from lumivane_e2e import (Program, XServer, close_info_view, drag_mouse,  # noqa: E402
+                          program_with_data, write_solid_png)
 
 # Screenshots are compared at a quarter of their size: enough for whole-picture changes.
 SCALE = 4
@@ -64,11 +65,9 @@ class SkyTest(unittest.TestCase):
         p = Program(self.x, binary, {"LUMIVANE_CAMERA_SOURCE": "v4l2src device=/dev/lumivane-no-camera"})
         self.programs.append(p)
         wid = p.window()
-        time.sleep(1.0)
-        # A click closes the instructions overlay if it is shown, so the scene is in view.
+        # The instructions shown at start are closed, so that the scene is in view.
         left, top, w, h = p.geometry(wid)
-        self.x.run("xdotool", "mousemove", str(left + w // 2), str(top + h // 2), "click", "1")
-        time.sleep(1.5)
+        close_info_view(self.x, (left + w // 2, top + h // 2))
         return p, wid
 
     def test_a_sky_box_shows_and_the_arrow_keys_switch_it(self):
