@@ -10,139 +10,37 @@
 // here (the stage's members are public), with glFinish after each so that the software
 // renderer's work lands in the step that queued it. The replay must follow testApp::update;
 // replay_median_ms beside median_ms shows when it no longer does.
+// Frame cost of the stage in a real 1248 × 702 window: update and draw with 0, 10 and 50
+// plates, half of them across the slit, each frame ending with glFinish; then 10 plates
+// with one hovered, for the cost of the outline pass.
+//
+// The window is the kit's own (ofSetupOpenGL), so ofGetWidth and ofGetHeight answer as in
+// the program; the benchmark then turns the kit's loop itself, one frame per iteration.
+// The sky box, the glass slab, and fire and smoke on the crossed slit rows are all in place.
+//
+// Step shares: neither update nor draw has timing inside it. After the timed frames the
+// benchmark replays the same number of frames with the steps of update and draw called one
+// by one from here (the stage's members are public), with glFinish after each so that the
+// software renderer's work lands in the step that queued it. The replay must follow
+// testApp::update and testApp::draw; replay_median_ms beside median_ms shows when it no
+// longer does.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <vector>
 
-#include "ofMain.h"
-#include "testApp.h"
-
-// After the kit, which brings GLEW's GL headers.
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
+#include "BenchStage.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
-constexpr int kWidth = 1248;
-constexpr int kHeight = 702;
 constexpr int kFrames = 600;
 constexpr int kWarmUp = 30;
-
-double millisSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double percentile(std::vector<double> values, double p) {
-  std::sort(values.begin(), values.end());
-  size_t index = static_cast<size_t>(std::ceil(p * values.size())) - 1;
-  return values[std::min(index, values.size() - 1)];
-}
 
 double peakResidentMiB() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024.0;
-}
-
-// The kit's window, opened once for the whole run. Empty when it is ready, else why not.
-std::string openWindow() {
-  static std::string failure = [] {
-    if (!std::getenv("DISPLAY")) return std::string("no DISPLAY");
-    // No audio device enters the figures; the fire sound still plays, silently.
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    ofSetDataPathRoot("../Resources/data/");
-    static ofAppGlutWindow window;
-    ofSetupOpenGL(&window, kWidth, kHeight, OF_WINDOW);
-    return std::string();
-  }();
-  return failure;
-}
-
-// Sets the window to the benchmark's size and waits until the kit reports it.
-bool settleWindow() {
-  ofSetWindowShape(kWidth, kHeight);
-  const auto deadline = Clock::now() + std::chrono::seconds(3);
-  while (Clock::now() < deadline) {
-    glfwWaitEventsTimeout(0.05);
-    if (ofGetWidth() == kWidth && ofGetHeight() == kHeight) return true;
-  }
-  return false;
-}
-
-std::string platePicture() {
-  static std::string path = [] {
-    ofPixels pixels;
-    pixels.allocate(640, 480, OF_IMAGE_COLOR);
-    unsigned char* p = pixels.getPixels();
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 640; ++x, p += 3) {
-        p[0] = static_cast<unsigned char>(x * 255 / 639);
-        p[1] = static_cast<unsigned char>(y * 255 / 479);
-        p[2] = static_cast<unsigned char>((x ^ y) & 255);
-      }
-    }
-    ofImage image;
-    image.setFromPixels(pixels);
-    std::string file = (std::filesystem::temp_directory_path() / "lumivane-frame-bench.png").string();
-    image.saveImage(file);
-    return file;
-  }();
-  return path;
-}
-
-// count plates of 640 × 480, every other one centred on the slit, the rest inside the
-// canvas; with hovered, the last one is under the pointer, so the outline pass runs.
-std::vector<ImageSet> makePlates(int count, bool hovered) {
-  std::vector<ImageSet> plates;
-  for (int i = 0; i < count; ++i) {
-    ImageSet entry;
-    float x = i % 2 == 0 ? 0.0f : 480.0f;
-    float y = 270.0f + (i % 6) * 108.0f;
-    entry.plate.setup(platePicture(), ofVec2f(x, y), (i % 7 - 3) * 0.1f, 672, 20);
-    plates.push_back(entry);
-  }
-  if (hovered && !plates.empty()) plates.back().hovered = true;
-  return plates;
-}
-
-// What the kit's loop does around the stage's draw, then the swap and glFinish.
-void drawFrame(testApp& app) {
-  glViewport(0, 0, ofGetWidth(), ofGetHeight());
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  ofSetupScreenPerspective(ofGetWidth(), ofGetHeight(), ofGetOrientation(), true, 60, 0, 0);
-  app.draw();
-  glfwSwapBuffers(glfwGetCurrentContext());
-  glFinish();
-}
-
-void frame(testApp& app) {
-  glfwPollEvents();
-  ofRunMainThreadCalls();
-  app.update();
-  drawFrame(app);
-}
-
-void drawPlate(testApp& app, ImageSet& entry) {
-  if (entry.plate.hasOwnTexture) {
-    entry.plate.draw(0);
-  } else {
-    glColor4f(1, 1, 1, 1);
-    ofTexture& camera = app.cameraGrabber.getTextureReference();
-    camera.bind();
-    entry.plate.drawWidthTexCood();
-    camera.unbind();
-  }
 }
 
 bool countSlitHits(testApp& app) {
@@ -184,10 +82,125 @@ bool countSlitHits(testApp& app) {
   return hit;
 }
 
-enum Step { U2, U6, U7, U8, U9, DRAW, OTHER, STEPS };
-const char* const kStepNames[STEPS] = {"U2_pct", "U6_pct", "U7_pct", "U8_pct", "U9_pct", "draw_pct", "rest_pct"};
+// DRAW is the draw's remainder: the kit's clear, D1, D2, D4, D7 and the swap.
+enum Step { U2, U6, U7, U8, U9, D3, D5, D6, DRAW, OTHER, STEPS };
 
-// One frame with update's steps replayed one by one; adds each step's time to spent.
+// The stage's draw replayed step by step, inside the kit's clear and swap.
+template <typename Timed>
+void replayedDraw(testApp& app, Timed timed) {
+  const float W = static_cast<float>(ofGetWidth());
+  const float H = static_cast<float>(ofGetHeight());
+  timed(DRAW, [&] {
+    glViewport(0, 0, ofGetWidth(), ofGetHeight());
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ofSetupScreenPerspective(ofGetWidth(), ofGetHeight(), ofGetOrientation(), true, 60, 0, 0);
+    ofSetupScreenPerspective(W, H, ofGetOrientation(), true, app.fov, 1, 10000);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glPushMatrix();
+    glColor4f(1, 1, 1, 1);
+    glTranslatef((W - app.sceneWidth * app.viewScale) * 0.5f, (H - app.sceneHeight * app.viewScale) * 0.5f, 0);
+    glScalef(app.viewScale, app.viewScale, app.viewScale);
+    app.sceneLight.enable();
+    glDisable(GL_LIGHTING);
+    glPushMatrix();
+    glTranslatef(0.5f * app.sceneWidth, 0.5f * app.sceneHeight, 0);
+    glRotatef(app.sceneAngle, 0, 1, 0);
+    glTranslatef(-0.5f * app.sceneWidth, -0.5f * app.sceneHeight, 0);
+  });
+  timed(D3, [&] {
+    glPushMatrix();
+    glTranslatef(app.sceneWidth / 2, app.sceneHeight / 2, 0);
+    glScalef(100, 100, 100);
+    glRotatef(180, 0, 0, 1);
+    glRotatef(-2 * ofGetElapsedTimef(), 0, 1, 0);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    if (app.skyboxDir.numFiles() > 0) app.skyBox.draw();
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+  });
+  timed(DRAW, [&] {
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.00001f);
+    glPushMatrix();
+    glTranslatef(app.slitWidth + app.canvasWidth, 0, 0);
+    glColor4f(1, 1, 1, 1);
+    app.canvasFbo.draw(0, 0, app.canvasWidth, app.sceneHeight);
+    app.drawRibbon();
+    glPopMatrix();
+    glDisable(GL_ALPHA_TEST);
+  });
+  timed(D5, [&] {
+    glPushMatrix();
+    glTranslatef(app.canvasWidth, app.slabY, 0);
+    glPushMatrix();
+    glRotatef(90, 0, 1, 0);
+    glDepthMask(GL_FALSE);
+    app.envMapShader.begin();
+    app.envMapShader.setUniformTexture(
+        "envMapTex", app.hasCamera ? app.cameraGrabber.getTextureReference() : app.cameraFallback, 1);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    app.envMapShader.setUniform1f("alpha", 0.1f);
+    app.glassSlab.draw();
+    glCullFace(GL_BACK);
+    app.envMapShader.setUniform1f("alpha", 0.5f);
+    app.glassSlab.draw();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    app.envMapShader.end();
+    glDepthMask(GL_TRUE);
+    glPopMatrix();
+  });
+  timed(D6, [&] {
+    glDisable(GL_DEPTH_TEST);
+    glPushMatrix();
+    glTranslatef(app.slitWidth, 0, 0);
+    glRotatef(-app.sceneAngle, 0, 1, 0);
+    glTranslatef(0, -app.slabY, 0);
+    glScalef(app.rowScale, app.rowScale, app.rowScale);
+    emitSmoke(app.smokeSystem, app.slitHits);
+    app.smokeSystem.run();
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+    for (int row = 0; row < 1080; ++row) {
+      if (app.slitHits[row] == 0) continue;
+      int g = fireSize(app.slitHits[row]);
+      if (g > 5) {
+        glPushMatrix();
+        glTranslatef(0, static_cast<float>(row), 0);
+        glRotatef(static_cast<float>(rand() % 360), 0, 0, 1);
+        app.fireTexture.draw(static_cast<float>(-g), static_cast<float>(-g), 2.0f * g, 2.0f * g);
+        glPopMatrix();
+      }
+    }
+    glPopMatrix();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+  });
+  timed(DRAW, [&] {
+    glPopMatrix();
+    glPopMatrix();
+    glPopMatrix();
+    app.sceneLight.disable();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glfwSwapBuffers(glfwGetCurrentContext());
+  });
+}
+
+// One frame with the steps of update and draw replayed one by one; adds each step's time
+// to spent.
 double replayedFrame(testApp& app, double spent[STEPS]) {
   const Clock::time_point frameStart = Clock::now();
   auto timed = [&spent](Step step, auto&& work) {
@@ -280,25 +293,17 @@ double replayedFrame(testApp& app, double spent[STEPS]) {
       app.fireSound.setPosition(0);
     }
   });
-  timed(DRAW, [&] { drawFrame(app); });
+  replayedDraw(app, timed);
   return millisSince(frameStart);
 }
 
 void BM_Frame(benchmark::State& state) {
-  std::string failure = openWindow();
-  if (!failure.empty()) {
+  std::string failure;
+  testApp* app = startStage(failure);
+  if (!app) {
     state.SkipWithError(failure.c_str());
     return;
   }
-  testApp* app = new testApp();
-  app->setup();
-  if (!settleWindow()) {
-    state.SkipWithError("the window did not take the size 1248 x 702");
-    app->exit();
-    delete app;
-    return;
-  }
-  app->windowResized(ofGetWidth(), ofGetHeight());
   app->plates = makePlates(static_cast<int>(state.range(0)), state.range(1) != 0);
 
   for (int i = 0; i < kWarmUp; ++i) frame(*app);
@@ -327,18 +332,30 @@ void BM_Frame(benchmark::State& state) {
   std::printf("%lld plates%s (%zu kept): frame median %.2f ms, p95 %.2f ms; peak resident %.1f MiB\n",
               static_cast<long long>(state.range(0)), state.range(1) ? ", one hovered" : "", app->plates.size(),
               median, p95, peak);
-  std::printf("  shares of the replayed frame (median %.2f ms):", replayMedian);
-  for (int s = 0; s < STEPS; ++s) {
-    double share = 100.0 * spent[s] / total;
-    state.counters[kStepNames[s]] = share;
-    std::printf(" %.*s %.1f%%", static_cast<int>(std::strlen(kStepNames[s]) - 4), kStepNames[s], share);
-  }
-  std::printf("\n");
+  const double share[STEPS] = {
+      100.0 * spent[U2] / total, 100.0 * spent[U6] / total, 100.0 * spent[U7] / total,
+      100.0 * spent[U8] / total, 100.0 * spent[U9] / total, 100.0 * spent[D3] / total,
+      100.0 * spent[D5] / total, 100.0 * spent[D6] / total, 100.0 * spent[DRAW] / total,
+      100.0 * spent[OTHER] / total};
+  const double drawShare = share[D3] + share[D5] + share[D6] + share[DRAW];
+  state.counters["U2_pct"] = share[U2];
+  state.counters["U6_pct"] = share[U6];
+  state.counters["U7_pct"] = share[U7];
+  state.counters["U8_pct"] = share[U8];
+  state.counters["U9_pct"] = share[U9];
+  state.counters["draw_pct"] = drawShare;
+  state.counters["rest_pct"] = share[OTHER];
+  state.counters["D3_pct"] = share[D3];
+  state.counters["D5_pct"] = share[D5];
+  state.counters["D6_pct"] = share[D6];
+  std::printf("  shares of the replayed frame (median %.2f ms): U2 %.1f%% U6 %.1f%% U7 %.1f%% U8 %.1f%% U9 %.1f%%"
+              " draw %.1f%% rest %.1f%%\n",
+              replayMedian, share[U2], share[U6], share[U7], share[U8], share[U9], drawShare, share[OTHER]);
+  std::printf("  of the frame, inside the draw: D3 sky box %.1f%%, D5 slab %.1f%%, D6 fire and smoke %.1f%%"
+              " (%zu smoke particles alive)\n",
+              share[D3], share[D5], share[D6], app->smokeSystem.particles.size());
   std::fflush(stdout);
-  // As the kit's exit does: the stage's exit, the sound device closed, the stage deleted.
-  app->exit();
-  ofSoundShutdown();
-  delete app;
+  stopStage(app);
 }
 }  // namespace
 
