@@ -153,7 +153,7 @@ TEST_F(GlTest, ATonePlayedIntoTheSinkRipplesTheRibbon) {
     bursts.appendTone(440, 0.25, 0.5f);
     bursts.appendTone(440, 0.25, 0.0f);
   }
-  const std::string path = pulse.scratch.path("bursts.wav");
+  const std::string path = pulse.scratch.file("bursts.wav");
   ASSERT_TRUE(bursts.write(path));
   ASSERT_TRUE(pulse.play(path));
 

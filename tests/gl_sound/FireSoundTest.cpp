@@ -23,10 +23,10 @@ constexpr int kRate = 44100;
 
 // The program's data folder, with a fire sound whose two halves tell where it plays from:
 // 440 Hz for 0.3 s, then 880 Hz for 1 s.
-std::string dataRootWithMarkedFire(const ScratchFolder& scratch) {
+std::string dataRootWithMarkedFire(const TempDir& scratch) {
   ofSetDataPathRoot("../Resources/data/");
   const fs::path real = fs::absolute(ofToDataPath(""));
-  const fs::path root = scratch.path("data");
+  const fs::path root = scratch.file("data");
   for (const auto& entry : fs::recursive_directory_iterator(real)) {
     const fs::path target = root / fs::relative(entry.path(), real);
     if (entry.is_directory()) {

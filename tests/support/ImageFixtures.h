@@ -6,18 +6,9 @@
 #include <array>
 #include <string>
 
+#include "TempDir.h"
 #include "ofPixels.h"
 
-// A folder of its own under /tmp, removed with everything in it.
-class TempDir {
-public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const std::string& name) const;
-  const std::string path;
-};
 
 // Channels of pixel (x, y) of pixels, row 0 at the top; alpha 255 without an alpha channel.
 std::array<int, 4> pixelAt(const ofPixels& pixels, int x, int y);

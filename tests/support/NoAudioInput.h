@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "ScopedEnvironment.h"
-#include "ScratchFolder.h"
+#include "TempDir.h"
 
 class NoAudioInput {
 public:
   NoAudioInput();
 
-  ScratchFolder scratch;
+  TempDir scratch;
 
 private:
   std::unique_ptr<ScopedEnvironment> env;

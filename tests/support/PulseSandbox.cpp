@@ -11,25 +11,25 @@ namespace {
 const std::string script = std::string(LUMIVANE_TEST_SUPPORT_DIR) + "/pulse-sandbox";
 }
 
-PulseSandbox::PulseSandbox() { started = !scratch.folder.empty() && runScript("start") == 0; }
+PulseSandbox::PulseSandbox() { started = !scratch.path.empty() && runScript("start") == 0; }
 
 PulseSandbox::~PulseSandbox() {
   for (pid_t pid : players) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
-  if (!scratch.folder.empty()) runScript("stop");
+  if (!scratch.path.empty()) runScript("stop");
 }
 
 int PulseSandbox::runScript(const std::string& command) const {
-  const std::string line = "'" + script + "' " + command + " '" + scratch.folder + "'";
+  const std::string line = "'" + script + "' " + command + " '" + scratch.path + "'";
   return system(line.c_str());
 }
 
 std::vector<std::pair<std::string, std::string>> PulseSandbox::environment() const {
-  return {{"HOME", scratch.path("home")},
-          {"XDG_RUNTIME_DIR", scratch.path("run")},
-          {"PULSE_CLIENTCONFIG", scratch.path("client.conf")}};
+  return {{"HOME", scratch.file("home")},
+          {"XDG_RUNTIME_DIR", scratch.file("run")},
+          {"PULSE_CLIENTCONFIG", scratch.file("client.conf")}};
 }
 
 bool PulseSandbox::play(const std::string& path) {

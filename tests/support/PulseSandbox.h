@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "TempDir.h"
 
 class PulseSandbox {
 public:
@@ -21,7 +21,7 @@ public:
   // Plays a sound file into the sink in the background (paplay under environment()).
   bool play(const std::string& path);
 
-  ScratchFolder scratch;
+  TempDir scratch;
   bool started = false;
 
 private:

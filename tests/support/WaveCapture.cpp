@@ -2,8 +2,8 @@
 
 #include <fstream>
 
-WaveCapture::WaveCapture() { std::ofstream(scratch.path("alsoft.conf")) << "[wave]\nfile=" << outputPath() << "\n"; }
+WaveCapture::WaveCapture() { std::ofstream(scratch.file("alsoft.conf")) << "[wave]\nfile=" << outputPath() << "\n"; }
 
 std::vector<std::pair<std::string, std::string>> WaveCapture::environment() const {
-  return {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", scratch.path("alsoft.conf")}};
+  return {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", scratch.file("alsoft.conf")}};
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "ScratchFolder.h"
+#include "TempDir.h"
 #include "SoundFile.h"
 
 class WaveCapture {
@@ -14,8 +14,8 @@ public:
   WaveCapture();
   // The settings to hand to runInChild.
   std::vector<std::pair<std::string, std::string>> environment() const;
-  std::string outputPath() const { return scratch.path("out.wav"); }
+  std::string outputPath() const { return scratch.file("out.wav"); }
   SoundFile output() const { return SoundFile::read(outputPath()); }
 
-  ScratchFolder scratch;
+  TempDir scratch;
 };

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ScratchFolder.h"
+#include "TempDir.h"
 #include "ofDirectory.h"
 #include "ofUtils.h"
 
@@ -12,19 +12,19 @@ namespace fs = std::filesystem;
 
 class Directory : public testing::Test {
 protected:
-  ScratchFolder scratch;
+  TempDir scratch;
 
-  void SetUp() override { ofSetDataPathRoot(scratch.folder + "/"); }
+  void SetUp() override { ofSetDataPathRoot(scratch.path + "/"); }
   void TearDown() override { ofSetDataPathRoot("../Resources/data/"); }
 
-  void file(const std::string& name) { std::ofstream(scratch.path(name)) << "x"; }
+  void file(const std::string& name) { std::ofstream(scratch.file(name)) << "x"; }
 };
 
 TEST_F(Directory, ListsFilesAndFoldersByNameWithoutHiddenEntries) {
-  fs::create_directories(scratch.path("skybox/night"));
-  fs::create_directories(scratch.path("skybox/day"));
-  fs::create_directories(scratch.path("skybox/.cache"));
-  fs::create_directories(scratch.path("skybox/dusk"));
+  fs::create_directories(scratch.file("skybox/night"));
+  fs::create_directories(scratch.file("skybox/day"));
+  fs::create_directories(scratch.file("skybox/.cache"));
+  fs::create_directories(scratch.file("skybox/dusk"));
   file("skybox/.DS_Store");
   file("skybox/notes.txt");
 
@@ -41,7 +41,7 @@ TEST_F(Directory, ListsFilesAndFoldersByNameWithoutHiddenEntries) {
 }
 
 TEST_F(Directory, AFolderOpenedWithATrailingSlashGetsNoDoubleSlash) {
-  fs::create_directories(scratch.path("skybox/day"));
+  fs::create_directories(scratch.file("skybox/day"));
   ofDirectory dir;
   dir.open("skybox/");
   dir.listDir();
@@ -49,8 +49,8 @@ TEST_F(Directory, AFolderOpenedWithATrailingSlashGetsNoDoubleSlash) {
 }
 
 TEST_F(Directory, MissingEmptyOrNotAFolderListsNothing) {
-  fs::create_directories(scratch.path("empty"));
-  fs::create_directories(scratch.path("hidden-only/.git"));
+  fs::create_directories(scratch.file("empty"));
+  fs::create_directories(scratch.file("hidden-only/.git"));
   file("plain");
   for (const char* path : {"missing", "empty", "hidden-only", "plain"}) {
     ofDirectory dir;
@@ -62,11 +62,11 @@ TEST_F(Directory, MissingEmptyOrNotAFolderListsNothing) {
 }
 
 TEST_F(Directory, ListingAgainSeesTheFolderAsItIsNow) {
-  fs::create_directories(scratch.path("skybox/a"));
+  fs::create_directories(scratch.file("skybox/a"));
   ofDirectory dir;
   dir.open("skybox");
   EXPECT_EQ(dir.listDir(), 1);
-  fs::create_directories(scratch.path("skybox/b"));
+  fs::create_directories(scratch.file("skybox/b"));
   EXPECT_EQ(dir.listDir(), 2);
   EXPECT_EQ(dir.getPath(1), "skybox/b");
 }

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
-#include "ScratchFolder.h"
+#include "TempDir.h"
 #include "SoundFile.h"
 #include "ToneRun.h"
 #include "WaveCapture.h"
@@ -25,13 +25,13 @@ constexpr int kRate = 44100;
 
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::string writeTone(const ScratchFolder& scratch, const std::string& name,
+std::string writeTone(const TempDir& scratch, const std::string& name,
                       const std::vector<std::pair<double, double>>& parts, int channels = 1) {
   SoundFile file;
   file.channels = channels;
   file.rate = kRate;
   for (const auto& [freq, seconds] : parts) file.appendTone(freq, seconds, 0.5f);
-  const std::string path = scratch.path(name);
+  const std::string path = scratch.file(name);
   EXPECT_TRUE(file.write(path));
   return path;
 }
@@ -154,7 +154,7 @@ TEST(SoundPlayer, ChannelsOfTheFileReachTheOutput) {
       file.samples[i * c.channels] = 0.8f * float(std::sin(2 * M_PI * 440 * t));
       if (c.channels > 1) file.samples[i * c.channels + 1] = 0.8f * float(std::sin(2 * M_PI * 880 * t));
     }
-    const std::string path = wave.scratch.path("tone.wav");
+    const std::string path = wave.scratch.file("tone.wav");
     ASSERT_TRUE(file.write(path));
     expectPassed(runInChild(wave.environment(), [&] {
       ofSoundPlayer player;
@@ -200,7 +200,7 @@ TEST(SoundPlayer, UnreadableFileLogsTheErrorAndLeavesThePlayerSilent) {
   };
   for (const Case& c : cases) {
     WaveCapture wave;
-    const std::string root = wave.scratch.path("data") + "/";
+    const std::string root = wave.scratch.file("data") + "/";
     std::filesystem::create_directories(root + "asset/se");
     if (!c.missing) std::ofstream(root + c.name, std::ios::binary) << c.content;
     const std::string good = writeTone(wave.scratch, "good.wav", {{440, 1.0}});
@@ -234,7 +234,7 @@ TEST(SoundPlayer, UnreadableFileLogsTheErrorAndLeavesThePlayerSilent) {
 }
 
 TEST(SoundPlayer, WithoutAnAudioDeviceEveryCallIsHarmlessAndTheLogSaysSoOnce) {
-  ScratchFolder scratch;
+  TempDir scratch;
   const std::string tone = writeTone(scratch, "tone.wav", {{440, 0.5}});
   ChildResult child = runInChild({{"ALSOFT_DRIVERS", "lumivane-no-such-driver"}}, [&] {
     testing::internal::CaptureStdout();

@@ -11,7 +11,7 @@
 
 #include "PulseSandbox.h"
 #include "ScopedEnvironment.h"
-#include "ScratchFolder.h"
+#include "TempDir.h"
 #include "SoundFile.h"
 #include "ofSoundStream.h"
 
@@ -70,7 +70,7 @@ TEST(SoundStream, ToneInTheSinkArrivesAsStereoBuffersOf512Frames) {
   tone.channels = 2;
   tone.rate = 44100;
   tone.appendTone(440, 20.0, 0.5f, 0);
-  const std::string path = pulse.scratch.path("tone.wav");
+  const std::string path = pulse.scratch.file("tone.wav");
   ASSERT_TRUE(tone.write(path));
   ASSERT_TRUE(pulse.play(path));
 
@@ -94,16 +94,16 @@ TEST(SoundStream, ToneInTheSinkArrivesAsStereoBuffersOf512Frames) {
 }
 
 TEST(SoundStream, WithoutAnyAudioInputSetupLogsOnceAndNeverCallsTheApp) {
-  ScratchFolder scratch;
-  std::filesystem::create_directories(scratch.path("home"));
-  std::filesystem::create_directories(scratch.path("run"));
-  std::ofstream(scratch.path("client.conf")) << "autospawn = no\n";
-  std::ofstream(scratch.path("asound.conf")) << "";
+  TempDir scratch;
+  std::filesystem::create_directories(scratch.file("home"));
+  std::filesystem::create_directories(scratch.file("run"));
+  std::ofstream(scratch.file("client.conf")) << "autospawn = no\n";
+  std::ofstream(scratch.file("asound.conf")) << "";
   // No server to reach, and ALSA sees no device even on a machine with a sound card.
-  ScopedEnvironment env(clientEnvironment({{"HOME", scratch.path("home")},
-                                           {"XDG_RUNTIME_DIR", scratch.path("run")},
-                                           {"PULSE_CLIENTCONFIG", scratch.path("client.conf")},
-                                           {"ALSA_CONFIG_PATH", scratch.path("asound.conf")}}));
+  ScopedEnvironment env(clientEnvironment({{"HOME", scratch.file("home")},
+                                           {"XDG_RUNTIME_DIR", scratch.file("run")},
+                                           {"PULSE_CLIENTCONFIG", scratch.file("client.conf")},
+                                           {"ALSA_CONFIG_PATH", scratch.file("asound.conf")}}));
   Recorder recorder;
   {
     ofSoundStream stream;
