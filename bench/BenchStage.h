@@ -1,7 +1,6 @@
 #pragma once
 // What the benchmarks share: the kit's own window, the stage's plates and one frame as the
-// kit's loop turns it. The stage's members are public, so its private helpers drawPlate and
-// countSlitHits are mirrored here where a benchmark replays the steps that call them.
+// kit's loop turns it. The stage's members are public, so a benchmark can replay its steps.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -136,16 +135,4 @@ inline void frame(testApp& app) {
   drawFrame(app);
 }
 
-// A plate as the canvas shows it, without its outline.
-inline void drawPlate(testApp& app, ImageSet& entry) {
-  if (entry.plate.hasOwnTexture) {
-    entry.plate.draw(0);
-  } else {
-    glColor4f(1, 1, 1, 1);
-    ofTexture& camera = app.cameraGrabber.getTextureReference();
-    camera.bind();
-    entry.plate.drawWidthTexCood();
-    camera.unbind();
-  }
-}
 }  // namespace bench

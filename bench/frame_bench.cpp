@@ -43,45 +43,6 @@ double peakResidentMiB() {
   return usage.ru_maxrss / 1024.0;
 }
 
-bool countSlitHits(testApp& app) {
-  std::memset(app.slitHits, 0, 1080);
-  bool hit = false;
-  for (ImageSet& entry : app.plates) {
-    const vxDrag2DPlate& plate = entry.plate;
-    float hw = plate.plateWidth * 0.5f, hh = plate.plateHeight * 0.5f;
-    float c = std::cos(plate.plateAngle), s = std::sin(plate.plateAngle);
-    const float local[4][2] = {{hw, -hh}, {hw, hh}, {-hw, hh}, {-hw, -hh}};
-    ofVec2f corners[4];
-    bool left = false, right = false;
-    for (int k = 0; k < 4; ++k) {
-      corners[k].set(plate.platePos.x + local[k][0] * c - local[k][1] * s,
-                     plate.platePos.y + local[k][0] * s + local[k][1] * c);
-      left = left || corners[k].x < 0;
-      right = right || corners[k].x >= 0;
-    }
-    if (!left || !right) continue;
-    float crossings[2];
-    int n = 0;
-    for (int k = 0; k < 4 && n < 2; ++k) {
-      ofVec2f a = corners[k], b = corners[(k + 1) % 4];
-      if ((a.x >= 0) == (b.x >= 0)) continue;
-      ofVec2f inside = a.x >= 0 ? a : b;
-      ofVec2f outside = a.x >= 0 ? b : a;
-      crossings[n++] = outside.y - (inside.y - outside.y) * outside.x / (inside.x - outside.x);
-    }
-    if (n < 2) continue;
-    float lo = std::min(crossings[0], crossings[1]), hi = std::max(crossings[0], crossings[1]);
-    for (int row = 0; row < 1080; ++row) {
-      float y = row * app.rowScale;
-      if (lo < y && y < hi) {
-        if (app.slitHits[row] < 255) ++app.slitHits[row];
-        hit = true;
-      }
-    }
-  }
-  return hit;
-}
-
 // DRAW is the draw's remainder: the kit's clear, D1, D2, D4, D7 and the swap.
 enum Step { U2, U6, U7, U8, U9, D3, D5, D6, DRAW, OTHER, STEPS };
 
@@ -246,7 +207,7 @@ double replayedFrame(testApp& app, double spent[STEPS]) {
     app.canvasFbo.begin(true);
     ofClear(0, 0, 0, 0);
     for (ImageSet& entry : app.plates) {
-      drawPlate(app, entry);
+      app.drawPlate(entry);
       anyHovered = anyHovered || entry.hovered;
     }
     app.canvasFbo.end();
@@ -267,13 +228,13 @@ double replayedFrame(testApp& app, double spent[STEPS]) {
     if (!anyHovered) return;
     app.canvasFbo.begin(true);
     for (ImageSet& entry : app.plates) {
-      drawPlate(app, entry);
+      app.drawPlate(entry);
       if (entry.hovered) entry.plate.draw(1);
     }
     app.canvasFbo.end();
   });
   timed(U9, [&] {
-    hit = countSlitHits(app);
+    hit = app.countSlitHits();
     for (size_t i = 0; i < app.plates.size();) {
       ImageSet& entry = app.plates[i];
       if (!entry.grabbed && !entry.movingIn && !app.isInbox(entry)) {

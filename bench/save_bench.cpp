@@ -75,7 +75,7 @@ void composeAndRead(testApp& app, ofPixels& pixels) {
   ofClear(0, 0, 0, 0);
   for (ImageSet& entry : app.plates) {
     glPushMatrix();
-    drawPlate(app, entry);
+    app.drawPlate(entry);
     glPopMatrix();
   }
   app.canvasFbo.end();

@@ -144,6 +144,29 @@ void main() {
 }
 )";
 
+namespace {
+// A colour buffer of w × h with alpha, without depth or stencil.
+ofFbo::Settings rgbaBuffer(int w, int h, int samples) {
+  ofFbo::Settings settings;
+  settings.width = w;
+  settings.height = h;
+  settings.internalformat = GL_RGBA;
+  settings.numSamples = samples;
+  settings.useDepth = false;
+  settings.useStencil = false;
+  return settings;
+}
+
+// The image's pixels into a rectangle texture of its own size and channels.
+void uploadImage(ofTexture& texture, ofImage& image) {
+  int w = static_cast<int>(image.getWidth());
+  int h = static_cast<int>(image.getHeight());
+  int format = ofGetGlInternalFormat(image.getPixelsRef());
+  texture.allocate(w, h, format, true);
+  texture.loadData(image.getPixels(), w, h, format);
+}
+}  // namespace
+
 bool plateContains(const vxDrag2DPlate& plate, ofVec2f p) {
   ofVec2f corners[4];
   plateCorners(plate, corners);
@@ -215,11 +238,7 @@ WindowPlace windowPlaceForScreen(int sw, int sh) {
 void loadByImage(ofTexture& texture, std::string path) {
   ofImage* image = new ofImage();
   image->loadImage(path);
-  int w = static_cast<int>(image->getWidth());
-  int h = static_cast<int>(image->getHeight());
-  int format = ofGetGlInternalFormat(image->getPixelsRef());
-  texture.allocate(w, h, format, true);
-  texture.loadData(image->getPixels(), w, h, format);
+  uploadImage(texture, *image);
   image->clear();
   delete image;
 }
@@ -239,18 +258,10 @@ void testApp::setup() {
   smokeEnabled = true;
 
   // S3: the canvas, the recorded picture and its twin, all starting transparent.
-  ofFbo::Settings settings;
-  settings.width = static_cast<int>(sceneWidth * 0.5f);
-  settings.height = static_cast<int>(sceneHeight);
-  settings.internalformat = GL_RGBA;
-  settings.numSamples = 8;
-  settings.useDepth = false;
-  settings.useStencil = false;
-  canvasFbo.allocate(settings);
-  settings.width = static_cast<int>(sceneWidth);
-  settings.numSamples = 0;
-  slitFbo.allocate(settings);
-  slitBackFbo.allocate(settings);
+  canvasFbo.allocate(rgbaBuffer(static_cast<int>(sceneWidth * 0.5f), static_cast<int>(sceneHeight), 8));
+  ofFbo::Settings recording = rgbaBuffer(static_cast<int>(sceneWidth), static_cast<int>(sceneHeight), 0);
+  slitFbo.allocate(recording);
+  slitBackFbo.allocate(recording);
   fov = 60;
   for (ofFbo* fbo : {&canvasFbo, &slitFbo, &slitBackFbo}) {
     fbo->begin(true);
@@ -611,14 +622,7 @@ void testApp::windowResized(int w, int h) {
 
   // The dissolve's buffer follows the window's size.
   if (transitionFbo.isAllocated() && transitionFbo.getWidth() == w && transitionFbo.getHeight() == h) return;
-  ofFbo::Settings settings;
-  settings.width = w;
-  settings.height = h;
-  settings.internalformat = GL_RGBA;
-  settings.numSamples = 0;
-  settings.useDepth = false;
-  settings.useStencil = false;
-  transitionFbo.allocate(settings);
+  transitionFbo.allocate(rgbaBuffer(w, h, 0));
 }
 
 void testApp::keyPressed(int key) {
@@ -734,12 +738,7 @@ void testApp::dragEvent(ofDragInfo dragInfo) {
       entry.plate.clear();
       continue;
     }
-    if (!isInbox(entry)) {
-      entry.movingIn = true;
-      entry.moveEndTime = ofGetElapsedTimef() + 0.333f;
-      entry.moveStart = pos;
-      entry.moveTarget.set(canvasWidth * 0.5f, sceneHeight * 0.5f);
-    }
+    if (!isInbox(entry)) startFlyIn(entry, pos);
     plates.push_back(entry);
   }
   mouseReleased(static_cast<int>(dragInfo.position.x), static_cast<int>(dragInfo.position.y), 0);
@@ -760,11 +759,7 @@ void testApp::loadSkyBox(int index) {
     ofImage front;
     front.loadImage(folder + "/front.jpg");
     front.resize(640, 480);
-    int w = static_cast<int>(front.getWidth());
-    int h = static_cast<int>(front.getHeight());
-    int format = ofGetGlInternalFormat(front.getPixelsRef());
-    cameraFallback.allocate(w, h, format, true);
-    cameraFallback.loadData(front.getPixels(), w, h, format);
+    uploadImage(cameraFallback, front);
     front.clear();
   }
 }
@@ -812,11 +807,15 @@ void testApp::addCameraPlate() {
     entry.plate.clear();
     return;
   }
+  startFlyIn(entry, ofVec2f(x, startY));
+  plates.push_back(entry);
+}
+
+void testApp::startFlyIn(ImageSet& entry, ofVec2f start) {
   entry.movingIn = true;
   entry.moveEndTime = ofGetElapsedTimef() + 0.333f;
-  entry.moveStart.set(x, startY);
+  entry.moveStart = start;
   entry.moveTarget.set(canvasWidth * 0.5f, sceneHeight * 0.5f);
-  plates.push_back(entry);
 }
 
 float testApp::startAngle() {
@@ -886,13 +885,7 @@ void testApp::saveImage() {
   if (!result.bSuccess) return;
 
   ofFbo composite;
-  ofFbo::Settings settings;
-  settings.width = static_cast<int>(sceneWidth * 0.5f + sceneWidth);
-  settings.height = static_cast<int>(sceneHeight);
-  settings.internalformat = GL_RGBA;
-  settings.numSamples = 0;
-  settings.useDepth = false;
-  settings.useStencil = false;
+  ofFbo::Settings settings = rgbaBuffer(static_cast<int>(sceneWidth * 0.5f + sceneWidth), static_cast<int>(sceneHeight), 0);
   composite.allocate(settings);
   ofPixels pixels;
   pixels.allocate(settings.width, settings.height, OF_IMAGE_COLOR_ALPHA);

@@ -83,6 +83,10 @@ public:
   ofVec2f canvasFromCrossPoint(ofVec2f cross);
   // The canvas position under a window position, clamped to the canvas plus margin.
   ofVec2f convertInserterPos(float x, float y, float margin);
+  // A plate as the canvas shows it, without its outline.
+  void drawPlate(ImageSet& entry);
+  // Refills slitHits; true when any row is crossed.
+  bool countSlitHits();
   void addCameraPlate();
   // A random start turn of a new plate: within ten degrees either way, in steps of 0.001.
   float startAngle();
@@ -183,10 +187,8 @@ public:
   ofxVersionChecker versionChecker;
 
 private:
-  // A plate as the canvas shows it, without its outline.
-  void drawPlate(ImageSet& entry);
-  // Refills slitHits; true when any row is crossed.
-  bool countSlitHits();
+  // The plate flies from start to the canvas centre in 0.333 s.
+  void startFlyIn(ImageSet& entry, ofVec2f start);
   // A picture filled with coloured noise where it is not transparent, fully opaque.
   void drawRollover(ofTexture& picture, float x, float y);
 };

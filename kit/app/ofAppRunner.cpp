@@ -47,5 +47,3 @@ void ofSetFrameRate(int fps) { if (runningWindow) runningWindow->setFrameRate(st
 void ofBackground(int r, int g, int b, int a) {
   if (runningWindow) runningWindow->setBackground(r / 255.f, g / 255.f, b / 255.f, a / 255.f);
 }
-
-void ofExit(int status) { if (runningWindow) runningWindow->requestExit(status); }

@@ -21,5 +21,3 @@ void ofSetFrameRate(int fps);
 void ofBackground(int r, int g, int b, int a = 255);
 // Runs after the app's exit: shuts the sound and image libraries down.
 void ofExitHook();
-// Ends the run: the exit hook, the app deleted, then the process exits with status.
-void ofExit(int status = 0);

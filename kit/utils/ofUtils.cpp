@@ -1,5 +1,7 @@
 #include "ofUtils.h"
 
+#include "ofLog.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,9 +23,8 @@ std::string ofExecutableFolder() {
 }
 
 void ofSetDataPathRoot(const std::string& root) {
-  if (chdir(ofExecutableFolder().c_str()) != 0) {
-    // Stay where we are: relative paths then resolve from the current folder.
-  }
+  // Without it, relative paths resolve from the current folder.
+  if (chdir(ofExecutableFolder().c_str()) != 0) ofLog(OF_LOG_WARNING, "cannot enter the program's folder");
   dataRoot = root;
   if (!dataRoot.empty() && dataRoot.back() != '/') dataRoot += '/';
 }
@@ -36,11 +37,6 @@ std::string ofToDataPath(const std::string& path) {
 float ofGetElapsedTimef() {
   std::chrono::duration<double> d = std::chrono::steady_clock::now() - startTime;
   return static_cast<float>(d.count());
-}
-
-unsigned long long ofGetElapsedTimeMillis() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime)
-      .count();
 }
 
 void ofResetElapsedTimeCounter() { startTime = std::chrono::steady_clock::now(); }

@@ -9,7 +9,6 @@ std::string ofToDataPath(const std::string& path);
 
 // Seconds since the clock was last restarted (ofRunApp restarts it).
 float ofGetElapsedTimef();
-unsigned long long ofGetElapsedTimeMillis();
 void ofResetElapsedTimeCounter();
 
 std::string ofToLower(const std::string& text);
