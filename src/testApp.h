@@ -248,9 +248,10 @@ public:
   int skyboxIndex;
   ofxVersionChecker versionChecker;
 
-private:
-  // The plate flies from start to the canvas centre in 0.333 s.
+  // The plate flies from start to the canvas centre in 0.333 s of updates.
   void startFlyIn(ImageSet& entry, ofVec2f start);
+
+private:
   // A picture filled with coloured noise where it is not transparent, fully opaque.
   void drawRollover(ofTexture& picture, float x, float y);
 };

@@ -155,7 +155,8 @@ void testApp::addCameraPlate() {
 
 void testApp::startFlyIn(ImageSet& entry, ofVec2f start) {
   entry.movingIn = true;
-  entry.moveEndTime = ofGetElapsedTimef() + 0.333f;
+  entry.moveStepTime = ofGetElapsedTimef();
+  entry.moveEndTime = entry.moveStepTime + 0.333f;
   entry.moveStart = start;
   entry.moveTarget.set(canvasWidth * 0.5f, sceneHeight * 0.5f);
 }

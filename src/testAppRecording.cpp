@@ -23,6 +23,12 @@ void testApp::movePlates() {
   for (ImageSet& entry : plates) {
     if (entry.movingIn) {
       float now = ofGetElapsedTimef();
+      // While updates stall (pictures still decoding, the camera starting, a busy machine)
+      // the flight's clock stands still: a longer gap counts as one frame, so a flight never
+      // ends before its plate has come in.
+      float gap = now - entry.moveStepTime;
+      if (gap > 0.1f) entry.moveEndTime += gap - 1.0f / 60;
+      entry.moveStepTime = now;
       if (now > entry.moveEndTime) {
         entry.plate.drag(entry.moveTarget.x, entry.moveTarget.y, false);
         entry.movingIn = false;
