@@ -8,6 +8,7 @@
 #include "ofxSkyBox.h"
 #include "vxCubeBox.h"
 #include "vxPerticleSystem.h"
+#include "vxSpriteBatch.h"
 
 // Where the window goes on a screen of sw × sh: 0.65 of the screen, centred.
 struct WindowPlace {
@@ -251,7 +252,26 @@ public:
   // The plate flies from start to the canvas centre in 0.333 s of updates.
   void startFlyIn(ImageSet& entry, ofVec2f start);
 
+  // The canvas's slit column as the plates alone drew it (1 x 1080): the recording's new
+  // column, also while the canvas shows hover outlines.
+  ofFbo slitColumnFbo;
+
 private:
   // A picture filled with coloured noise where it is not transparent, fully opaque.
   void drawRollover(ofTexture& picture, float x, float y);
+  // The canvas's samples still hold what rendering the plates now would draw: the same
+  // plates in the same order, with the outlines of the same hovered plates over them, and
+  // nothing else drawn into the canvas since.
+  bool canvasUpToDate() const;
+
+  // What the canvas was last drawn from: copies of the plates (they hold the textures, so
+  // that no new texture takes one of their names meanwhile), whether the outline pass drew
+  // over them, and the canvas's pass count after the stage's last pass.
+  std::vector<ImageSet> canvasPlates;
+  bool canvasOutlined;
+  unsigned long canvasPasses;
+  // This frame's canvas render was skipped, as it would have drawn the same pixels.
+  bool canvasKept;
+  // This frame's fire sprites.
+  vxSpriteBatch fireSprites;
 };

@@ -53,11 +53,41 @@ void testApp::renderCanvas() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-  canvasFbo.begin(true);
-  ofClear(0, 0, 0, 0);
-  for (ImageSet& entry : plates) drawPlate(entry);
-  canvasFbo.end();
+  canvasKept = canvasUpToDate();
+  if (!canvasKept) {
+    canvasFbo.begin(true);
+    ofClear(0, 0, 0, 0);
+    for (ImageSet& entry : plates) drawPlate(entry);
+    canvasFbo.end();
+    canvasFbo.copyTo(slitColumnFbo, 0, 0, 1, static_cast<int>(sceneHeight), 0, 0);
+    canvasPlates = plates;
+    canvasOutlined = false;
+    canvasPasses = canvasFbo.getPassCount();
+  }
   glColor4f(1, 1, 1, 1);
+}
+
+// Everything a plate's draw and outline read.
+static bool drawnAlike(const ImageSet& a, const ImageSet& b) {
+  const vxDrag2DPlate& p = a.plate;
+  const vxDrag2DPlate& q = b.plate;
+  return a.hovered == b.hovered && p.meshReady == q.meshReady && p.hasOwnTexture == q.hasOwnTexture &&
+         p.plateTexture.getTextureId() == q.plateTexture.getTextureId() && p.triCount == q.triCount &&
+         p.outlineCount == q.outlineCount && p.drawVerts == q.drawVerts && p.texCoords == q.texCoords &&
+         p.triIndices == q.triIndices && p.outlineIndices == q.outlineIndices;
+}
+
+bool testApp::canvasUpToDate() const {
+  if (canvasFbo.getPassCount() != canvasPasses || plates.size() != canvasPlates.size()) return false;
+  bool hovered = false;
+  for (size_t i = 0; i < plates.size(); ++i) {
+    const ImageSet& entry = plates[i];
+    // A camera plate shows whatever the camera delivered last.
+    if (entry.plate.meshReady && !entry.plate.hasOwnTexture) return false;
+    if (!drawnAlike(entry, canvasPlates[i])) return false;
+    hovered = hovered || entry.hovered;
+  }
+  return hovered == canvasOutlined;
 }
 
 void testApp::drawPlate(ImageSet& entry) {
@@ -73,27 +103,59 @@ void testApp::drawPlate(ImageSet& entry) {
   }
 }
 
+// A blended copy onto transparent black keeps an opaque pixel as it is and squares a partial
+// alpha, scaling the colour by it: on this renderer, after at most eleven such copies every
+// pixel is opaque or transparent black, which blending leaves unchanged. A column takes two
+// copies a frame, so past the newest few columns blending only moves the recording: those
+// columns are copied exactly, and the newest are drawn blended as the whole once was.
+static const int blendedColumns = 32;
+
+// Limits drawing to the newest columns of a buffer as wide as the recording.
+static void drawOnlyNewestColumns(int width, int height) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(width - blendedColumns, 0, blendedColumns, height);
+}
+
 void testApp::recordSlitColumn() {
+  const int width = static_cast<int>(sceneWidth);
+  const int height = static_cast<int>(sceneHeight);
+  const int moved = width - blendedColumns;
+  GLint scissor[4];
+  glGetIntegerv(GL_SCISSOR_BOX, scissor);
+
+  // Last frame's picture one pixel to the left, the canvas's slit column at its right end.
+  slitBackFbo.copyTo(slitFbo, 1, 0, moved, height, 0, 0);
   slitFbo.begin(true);
+  drawOnlyNewestColumns(width, height);
   ofClear(0, 0, 0, 0);
   slitBackFbo.draw(-1, 0, sceneWidth, sceneHeight);
-  canvasFbo.draw(sceneWidth - 1, 0, canvasWidth, sceneHeight);
+  slitColumnFbo.draw(sceneWidth - 1, 0, 1, sceneHeight);
+  glDisable(GL_SCISSOR_TEST);
   slitFbo.end();
+
+  // The twin: the same picture, blended once more.
+  slitFbo.copyTo(slitBackFbo, 0, 0, moved, height, 0, 0);
   slitBackFbo.begin(true);
+  drawOnlyNewestColumns(width, height);
   ofClear(0, 0, 0, 0);
   slitFbo.draw(0, 0, sceneWidth, sceneHeight);
+  glDisable(GL_SCISSOR_TEST);
   slitBackFbo.end();
+  glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 }
 
 void testApp::drawHoverOutlines() {
   bool anyHovered = std::any_of(plates.begin(), plates.end(), [](const ImageSet& entry) { return entry.hovered; });
-  if (!anyHovered) return;
+  // A kept canvas still shows the outlines drawn over it.
+  if (!anyHovered || canvasKept) return;
   canvasFbo.begin(true);
   for (ImageSet& entry : plates) {
     drawPlate(entry);
     if (entry.hovered) entry.plate.draw(1);
   }
   canvasFbo.end();
+  canvasOutlined = true;
+  canvasPasses = canvasFbo.getPassCount();
 }
 
 void testApp::countSlitHits() {
