@@ -146,6 +146,8 @@ public:
   ofVec2f convertInserterPos(float x, float y, float margin);
   // A plate as the canvas shows it, without its outline.
   void drawPlate(ImageSet& entry);
+  // The same with only some of its triangles (indices into its vertices).
+  void drawPlate(ImageSet& entry, const std::vector<unsigned>& triangles);
   void addCameraPlate();
   // A random start turn of a new plate: within ten degrees either way, in steps of 0.001.
   float startAngle();
@@ -272,6 +274,18 @@ private:
   unsigned long canvasPasses;
   // This frame's canvas render was skipped, as it would have drawn the same pixels.
   bool canvasKept;
+  // Fills canvasTriangles: per plate, the triangles of which some sample is not covered by
+  // an opaque plate drawn after it. An opaque fragment replaces what lies beneath it
+  // exactly, so drawing only these gives the same pixels.
+  void sortOutHiddenTriangles();
+  // Marks the canvas tiles that lie wholly inside the plate, clear of its edge.
+  void coverTiles(const vxDrag2DPlate& plate);
+  std::vector<std::vector<unsigned>> canvasTriangles;
+  // Per tile of the canvas (8 x 8 pixels): covered by an opaque plate; scratch for an
+  // edge's reach; crossings of the edge with a row of tile centres.
+  std::vector<unsigned char> coveredTiles;
+  std::vector<unsigned char> edgeTiles;
+  std::vector<float> edgeCrossings;
   // This frame's fire sprites.
   vxSpriteBatch fireSprites;
 };

@@ -146,9 +146,10 @@ protected:
   }
 };
 
-// The claim the recording rests on, on this renderer: blending any pixel onto transparent
-// black keeps it when it is opaque, and after eleven such copies leaves every pixel opaque or
-// transparent black, so that further copies change nothing.
+// The claims the recording and the canvas rest on, on this renderer: blending any pixel onto
+// transparent black keeps it when it is opaque, and after eleven such copies leaves every
+// pixel opaque or transparent black, so that further copies change nothing; and an opaque
+// pixel blended over any other gives itself.
 TEST_F(StageFramePath, ElevenBlendedCopiesSettleEveryColourAndAlpha) {
   // Every alpha (row) with every channel value (column), the channels in three orders.
   std::vector<unsigned char> every(256 * 256 * 4);
@@ -177,6 +178,7 @@ TEST_F(StageFramePath, ElevenBlendedCopiesSettleEveryColourAndAlpha) {
   }
   // source holds 13 copies, target 12; the 11th settled.
   EXPECT_EQ(firstDifference(*source, *target), "");
+
   ofPixels settled;
   source->readToPixels(settled);
   for (int a = 0; a < 256; ++a) {
@@ -187,13 +189,30 @@ TEST_F(StageFramePath, ElevenBlendedCopiesSettleEveryColourAndAlpha) {
       ASSERT_EQ(got, want) << "channel value " << c << ", alpha " << a;
     }
   }
+
+  // An opaque pixel blended over anything gives itself: what it covers leaves no trace.
+  std::vector<unsigned char> opaque(every);
+  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  ofFbo over, alone;
+  over.allocate(rgbaBuffer(256, 256, 0));
+  alone.allocate(rgbaBuffer(256, 256, 0));
+  over.getTextureReference().loadData(opaque.data(), 256, 256, GL_RGBA);
+  for (ofFbo* fbo : {target, &alone}) {
+    fbo->begin(true);
+    if (fbo == &alone) ofClear(0, 0, 0, 0);
+    over.draw(0, 0, 256, 256);
+    fbo->end();
+  }
+  EXPECT_EQ(firstDifference(*target, alone), "") << "opaque over every colour and alpha";
 }
 
 // 600 frames of plates pushed across the slit, resting, hovered and pushed off the canvas:
 // the recording, its twin and the canvas stay byte for byte what the former path made.
 TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFullCopiesGave) {
-  app->plates = {plate(opaquePicture(), 0, 300, 0.3f), plate(softPicture(), 30, 620, -0.2f),
-                 plate(opaquePicture(), 200, 880, 0)};
+  // Opaque plates lie over parts of others, hiding them.
+  std::string opaque = opaquePicture();
+  app->plates = {plate(opaque, 0, 300, 0.3f), plate(softPicture(), 30, 620, -0.2f), plate(opaque, 200, 880, 0),
+                 plate(opaque, 90, 360, 0.1f), plate(opaque, 100, 660, -0.5f)};
   std::vector<ofVec2f> grabs;
   for (ImageSet& entry : app->plates) {
     entry.grabbed = true;
@@ -211,21 +230,28 @@ TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFul
   int partial = 0;
   for (int frame = 0; frame < 600; ++frame) {
     const bool moving = frame < 200 || (frame >= 300 && frame < 450);
+    // The plate at index 2 goes off the canvas to the left; released, it is removed.
+    const bool leaving = app->plates.size() == 5;
     if (moving) {
-      push(frame, 0, ofVec2f(0, 0));
-      push(frame, 1, ofVec2f(0, 0));
-      // The small plate goes off the canvas to the left; released, it is removed.
-      if (app->plates.size() == 3) push(frame, 2, ofVec2f(frame < 300 ? -150.0f : -2.0f * (frame - 150), 0));
+      for (size_t i = 0; i < app->plates.size(); ++i) {
+        if (!app->plates[i].grabbed) continue;
+        bool off = leaving && i == 2;
+        push(frame, i, off ? ofVec2f(frame < 300 ? -150.0f : -2.0f * (frame - 150), 0) : ofVec2f(0, 0));
+      }
     }
-    if (frame == 400 && app->plates.size() == 3) {
+    if (frame == 400 && app->plates.size() == 5) {
       app->plates[2].plate.drag(0, 0, false);
       app->plates[2].grabbed = false;
     }
     app->plates[1].hovered = frame >= 250 && frame < 400;
     app->plates[0].hovered = frame >= 500 && frame < 550;
 
-    app->update();
-    reference.run(*app);
+    // The reference draws the plates the stage drew: before the removal step.
+    for (const testApp::FrameStep& step : testApp::updateSteps) {
+      (app->*step.run)();
+      if (step.run == &testApp::drawHoverOutlines) reference.run(*app);
+    }
+    if (leaving && app->plates.size() == 4) grabs.erase(grabs.begin() + 2);
 
     ASSERT_EQ(firstDifference(app->slitFbo, reference.slit), "") << "recording, frame " << frame;
     ASSERT_EQ(firstDifference(app->canvasFbo, reference.canvas), "") << "canvas, frame " << frame;
@@ -238,7 +264,7 @@ TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFul
       }
     }
   }
-  EXPECT_EQ(app->plates.size(), 2u) << "the small plate left the canvas and was removed";
+  EXPECT_EQ(app->plates.size(), 4u) << "a plate left the canvas and was removed";
   EXPECT_EQ(firstDifference(app->slitBackFbo, reference.back), "") << "the recording's twin";
   EXPECT_GT(partial, 0) << "partly transparent pixels entered the recording";
 }
