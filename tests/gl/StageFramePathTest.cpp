@@ -209,10 +209,11 @@ TEST_F(StageFramePath, ElevenBlendedCopiesSettleEveryColourAndAlpha) {
 // 600 frames of plates pushed across the slit, resting, hovered and pushed off the canvas:
 // the recording, its twin and the canvas stay byte for byte what the former path made.
 TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFullCopiesGave) {
-  // Opaque plates lie over parts of others, hiding them.
+  // Opaque plates lie over parts of others, hiding them; the partly transparent one on top
+  // hides nothing.
   std::string opaque = opaquePicture();
-  app->plates = {plate(opaque, 0, 300, 0.3f), plate(softPicture(), 30, 620, -0.2f), plate(opaque, 200, 880, 0),
-                 plate(opaque, 90, 360, 0.1f), plate(opaque, 100, 660, -0.5f)};
+  app->plates = {plate(opaque, 0, 300, 0.3f), plate(opaque, 200, 880, 0), plate(opaque, 90, 360, 0.1f),
+                 plate(opaque, 100, 660, -0.5f), plate(softPicture(), 30, 620, -0.2f)};
   std::vector<ofVec2f> grabs;
   for (ImageSet& entry : app->plates) {
     entry.grabbed = true;
@@ -230,20 +231,20 @@ TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFul
   int partial = 0;
   for (int frame = 0; frame < 600; ++frame) {
     const bool moving = frame < 200 || (frame >= 300 && frame < 450);
-    // The plate at index 2 goes off the canvas to the left; released, it is removed.
+    // The plate at index 1 goes off the canvas to the left; released, it is removed.
     const bool leaving = app->plates.size() == 5;
     if (moving) {
       for (size_t i = 0; i < app->plates.size(); ++i) {
         if (!app->plates[i].grabbed) continue;
-        bool off = leaving && i == 2;
+        bool off = leaving && i == 1;
         push(frame, i, off ? ofVec2f(frame < 300 ? -150.0f : -2.0f * (frame - 150), 0) : ofVec2f(0, 0));
       }
     }
     if (frame == 400 && app->plates.size() == 5) {
-      app->plates[2].plate.drag(0, 0, false);
-      app->plates[2].grabbed = false;
+      app->plates[1].plate.drag(0, 0, false);
+      app->plates[1].grabbed = false;
     }
-    app->plates[1].hovered = frame >= 250 && frame < 400;
+    app->plates.back().hovered = frame >= 250 && frame < 400;
     app->plates[0].hovered = frame >= 500 && frame < 550;
 
     // The reference draws the plates the stage drew: before the removal step.
@@ -251,7 +252,7 @@ TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFul
       (app->*step.run)();
       if (step.run == &testApp::drawHoverOutlines) reference.run(*app);
     }
-    if (leaving && app->plates.size() == 4) grabs.erase(grabs.begin() + 2);
+    if (leaving && app->plates.size() == 4) grabs.erase(grabs.begin() + 1);
 
     ASSERT_EQ(firstDifference(app->slitFbo, reference.slit), "") << "recording, frame " << frame;
     ASSERT_EQ(firstDifference(app->canvasFbo, reference.canvas), "") << "canvas, frame " << frame;
