@@ -114,7 +114,7 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* runApp) {
     glfwPollEvents();
     ofRunMainThreadCalls();
     ofGtkPumpEvents();
-    if (!resizeDelivered) {
+    if (!appResized) {
       int fw = 0, fh = 0;
       glfwGetFramebufferSize(window, &fw, &fh);
       deliverResize(fw, fh);
@@ -138,11 +138,13 @@ void ofAppGlutWindow::drawFrame() {
 }
 
 void ofAppGlutWindow::deliverResize(int w, int h) {
-  if (!app || (resizeDelivered && w == resizedWidth && h == resizedHeight)) return;
-  const bool first = !resizeDelivered;
-  resizeDelivered = true;
+  if (appResized && w == resizedWidth && h == resizedHeight) return;
+  sizeKnown = true;
   resizedWidth = w;
   resizedHeight = h;
+  if (!app) return;
+  const bool first = !appResized;
+  appResized = true;
   app->windowResized(w, h);
   if (!first) return;
   // Until now the app had no size to map a position or a key's effect by.
@@ -152,7 +154,7 @@ void ofAppGlutWindow::deliverResize(int w, int h) {
 }
 
 void ofAppGlutWindow::deliverInput(std::function<void()> event) {
-  if (resizeDelivered)
+  if (appResized)
     event();
   else
     heldInput.push_back(std::move(event));
@@ -174,14 +176,14 @@ void ofAppGlutWindow::finish(int status) {
 }
 
 int ofAppGlutWindow::getWidth() const {
-  if (resizeDelivered) return resizedWidth;
+  if (sizeKnown) return resizedWidth;
   int w = 0, h = 0;
   if (window) glfwGetFramebufferSize(window, &w, &h);
   return w;
 }
 
 int ofAppGlutWindow::getHeight() const {
-  if (resizeDelivered) return resizedHeight;
+  if (sizeKnown) return resizedHeight;
   int w = 0, h = 0;
   if (window) glfwGetFramebufferSize(window, &w, &h);
   return h;

@@ -65,7 +65,8 @@ private:
   float background[4] = {0.78f, 0.78f, 0.78f, 1.0f};
   int resizedWidth = 0;
   int resizedHeight = 0;
-  bool resizeDelivered = false;  // the app has had its first windowResized
+  bool sizeKnown = false;   // resizedWidth and resizedHeight hold the last size seen
+  bool appResized = false;  // the app has had its first windowResized
   std::vector<std::function<void()>> heldInput;
   int windowWidth = 0;  // the window's size in window coordinates
   int windowHeight = 0;
