@@ -99,8 +99,10 @@ class InputTest(unittest.TestCase):
         log = self.program.stdout() + self.program.stderr()
         lines = log.split("\n")
         for shown in broken.values():
-            self.assertIn("Couldn't load image from " + self.files + "/" + shown + "\n", log)
+            self.assertIn("Couldn't load image from " + self.files + "/" + shown, log)
         self.assertEqual(len([line for line in lines if self.files in line]), 2, lines)
+        self.assertFalse([line for line in lines if line.startswith(("name.png", "broken.png"))],
+                         "no line starts in the middle of a name")
         self.assertIsNone(self.program.proc.poll())
 
     def test_a_picture_dropped_off_the_canvas_flies_to_the_canvas_centre(self):
