@@ -265,8 +265,8 @@ void ofAppGlutWindow::onChar(unsigned int codepoint) {
   const int key = pendingKey;
   pendingKey = -1;
   // The app knows printable keys as their character below 256 and special keys as the GLUT
-  // code + 256: a character above 255 would pass for one of those (U+0164 for the left
-  // arrow) or for a key it may know later, so neither its press nor its release is delivered.
+  // code + 256: a character above 255 would pass for a special key (U+0164 for the left
+  // arrow) or for some other key, so neither its press nor its release is delivered.
   if (codepoint > 255) return;
   const int code = static_cast<int>(codepoint);
   if (key >= 0) keyChars[key] = code;

@@ -38,10 +38,6 @@ public:
   // Ends the run after the current event: exit hook, the app deleted, process exit.
   void requestExit(int status);
 
-  // A point GLFW reports in window coordinates, in the framebuffer pixels that the app's
-  // sizes are given in (more of them than window coordinates on a scaled display).
-  ofVec2f toFramebuffer(double x, double y) const;
-
   // GLFW callbacks, public so the C callbacks can reach them. Keys and drops that come
   // before the app's first windowResized are held and delivered right after it, in order.
   void onFramebufferSize(int w, int h);
@@ -56,6 +52,9 @@ public:
 private:
   void deliverResize(int w, int h);
   void deliverInput(std::function<void()> event);
+  // A point GLFW reports in window coordinates, in the framebuffer pixels that the app's
+  // sizes are given in (more of them than window coordinates on a scaled display).
+  ofVec2f toFramebuffer(double x, double y) const;
   void drawFrame();
   [[noreturn]] void finish(int status);
 
