@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "ForgedPictures.h"
 #include "ImageFixtures.h"
@@ -39,12 +38,13 @@ void writeGrey(const std::string& path) {
   writeRaw(dib, FIF_PNG, path);
 }
 
-// Palette entry x + y * W holds colourAt(x, y), its transparency that colour's alpha.
-void writePaletted(const std::string& path) {
+// Palette entry x + y * W holds colourAt(x, y); with alpha, its transparency that colour's
+// alpha (a PNG), else opaque (a GIF).
+void writePaletted(const std::string& path, bool alpha) {
   FIBITMAP* dib = FreeImage_Allocate(W, H, 8);
   RGBQUAD* palette = FreeImage_GetPalette(dib);
-  BYTE alpha[256];
-  for (int i = 0; i < 256; i++) alpha[i] = 255;
+  BYTE transparency[256];
+  for (int i = 0; i < 256; i++) transparency[i] = 255;
   for (int y = 0; y < H; y++) {
     for (int x = 0; x < W; x++) {
       int i = x + y * W;
@@ -52,29 +52,12 @@ void writePaletted(const std::string& path) {
       palette[i].rgbRed = static_cast<BYTE>(c[0]);
       palette[i].rgbGreen = static_cast<BYTE>(c[1]);
       palette[i].rgbBlue = static_cast<BYTE>(c[2]);
-      alpha[i] = static_cast<BYTE>(c[3]);
+      transparency[i] = static_cast<BYTE>(c[3]);
       FreeImage_GetScanLine(dib, H - 1 - y)[x] = static_cast<BYTE>(i);
     }
   }
-  FreeImage_SetTransparencyTable(dib, alpha, 256);
-  writeRaw(dib, FIF_PNG, path);
-}
-
-// Palette entry x + y * W holds colourAt(x, y), opaque, in a GIF.
-void writeOpaquePaletted(const std::string& path) {
-  FIBITMAP* dib = FreeImage_Allocate(W, H, 8);
-  RGBQUAD* palette = FreeImage_GetPalette(dib);
-  for (int y = 0; y < H; y++) {
-    for (int x = 0; x < W; x++) {
-      int i = x + y * W;
-      std::array<int, 4> c = colourAt(x, y);
-      palette[i].rgbRed = static_cast<BYTE>(c[0]);
-      palette[i].rgbGreen = static_cast<BYTE>(c[1]);
-      palette[i].rgbBlue = static_cast<BYTE>(c[2]);
-      FreeImage_GetScanLine(dib, H - 1 - y)[x] = static_cast<BYTE>(i);
-    }
-  }
-  writeRaw(dib, FIF_GIF, path);
+  if (alpha) FreeImage_SetTransparencyTable(dib, transparency, 256);
+  writeRaw(dib, alpha ? FIF_PNG : FIF_GIF, path);
 }
 
 // 16 bits a channel whose high byte is the 8-bit colour.
@@ -160,9 +143,9 @@ TEST(ImageLoad, EveryKindEndsAsEightBitRgbOrRgbaWithTheTopRowFirst) {
       {"packed.tga",
        [](const std::string& p) { writeRaw(makeBitmap(W, H, 32, colourAt), FIF_TARGA, p, TARGA_SAVE_RLE); }, W, H,
        4, colourAt, 0},
-      {"paletted.gif", writeOpaquePaletted, W, H, 3, opaque, 0},
+      {"paletted.gif", [](const std::string& p) { writePaletted(p, false); }, W, H, 3, opaque, 0},
       {"grey.png", writeGrey, W, H, 3, greyPixel, 0},
-      {"paletted.png", writePaletted, W, H, 4, colourAt, 0},
+      {"paletted.png", [](const std::string& p) { writePaletted(p, true); }, W, H, 4, colourAt, 0},
       {"rgb16.png", writeRgb16, W, H, 3, opaque, 0},
       {"rgba16.png", writeRgba16, W, H, 4, colourAt, 0},
       {"grey16.png", writeGrey16, W, H, 3, greyPixel, 0},

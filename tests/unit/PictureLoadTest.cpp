@@ -93,6 +93,18 @@ std::string writeQuadrants(const std::string& path, FREE_IMAGE_FORMAT format, in
 void expectNear(const std::array<int, 4>& got, const std::array<int, 4>& want, int tolerance, const std::string& what) {
   for (int i = 0; i < 4; i++) EXPECT_NEAR(got[i], want[i], tolerance) << what << " channel " << i;
 }
+
+// Loads path with a longest side of 1344; true when the picture and its own size are as given.
+bool loadShrunk(ofImage& image, const std::string& path, int sourceW, int sourceH, int w, int h) {
+  int gotW = 0, gotH = 0;
+  bool loaded = image.loadImage(path, 1344, gotW, gotH);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(gotW, sourceW);
+  EXPECT_EQ(gotH, sourceH);
+  EXPECT_EQ(image.getWidth(), w);
+  EXPECT_EQ(image.getHeight(), h);
+  return loaded && gotW == sourceW && gotH == sourceH && image.getWidth() == w && image.getHeight() == h;
+}
 }  // namespace
 
 TEST(PictureGate, ForgedFilesAreRefusedBeforeDecodingAndNothingHangs) {
@@ -301,12 +313,7 @@ TEST(PictureOrientation, AShrunkPhotoIsTurnedToo) {
   std::string path = dir.file("portrait.jpg");
   writeBytes(path, withExifOrientation(plain, 6, false));
   ofImage image;
-  int sourceW = 0, sourceH = 0;
-  ASSERT_TRUE(image.loadImage(path, 1344, sourceW, sourceH));
-  EXPECT_EQ(sourceW, 2000);
-  EXPECT_EQ(sourceH, 3000);
-  ASSERT_EQ(image.getWidth(), 896);
-  ASSERT_EQ(image.getHeight(), 1344);
+  ASSERT_TRUE(loadShrunk(image, path, 2000, 3000, 896, 1344));
   for (int by = 0; by < 2; by++) {
     for (int bx = 0; bx < 3; bx++) {
       std::array<int, 2> at = shown(six, bx * 448 + 224, by * 448 + 224, 1344, 896);
@@ -339,12 +346,7 @@ TEST(PictureShrink, EachPixelIsTheMeanOfThePixelsItCovers) {
     std::string path = dir.file("noise.png");
     writeRaw(makeBitmap(4032, 2016, channels * 8, colour), FIF_PNG, path);
     ofImage image;
-    int sourceW = 0, sourceH = 0;
-    ASSERT_TRUE(image.loadImage(path, 1344, sourceW, sourceH));
-    EXPECT_EQ(sourceW, 4032);
-    EXPECT_EQ(sourceH, 2016);
-    ASSERT_EQ(image.getWidth(), 1344);
-    ASSERT_EQ(image.getHeight(), 672);
+    ASSERT_TRUE(loadShrunk(image, path, 4032, 2016, 1344, 672));
     ASSERT_EQ(image.getPixelsRef().getNumChannels(), channels);
     int worst = 0;
     for (int y = 0; y < 672; y += 37) {
@@ -387,12 +389,7 @@ TEST(PictureShrink, EveryFormatShrinksToTheLongestSideAndKeepsSmallerPicturesAsT
     std::string path = dir.file(c.name);
     writeRaw(makeBitmap(3000, 1500, 24, gradient), c.format, path, c.flags);
     ofImage image;
-    int sourceW = 0, sourceH = 0;
-    ASSERT_TRUE(image.loadImage(path, 1344, sourceW, sourceH));
-    EXPECT_EQ(sourceW, 3000);
-    EXPECT_EQ(sourceH, 1500);
-    ASSERT_EQ(image.getWidth(), 1344);
-    ASSERT_EQ(image.getHeight(), 672);
+    ASSERT_TRUE(loadShrunk(image, path, 3000, 1500, 1344, 672));
     for (int y : {5, 300, 666}) {
       for (int x : {5, 700, 1338}) {
         // The gradient at the centre of the source area the pixel covers.
@@ -415,12 +412,8 @@ TEST(PictureShrink, EveryFormatShrinksToTheLongestSideAndKeepsSmallerPicturesAsT
       writeRaw(makeBitmap(1344, 300, 24, noise(3)), format, path);
     }
     ofImage full, limited;
-    int sourceW = 0, sourceH = 0;
     ASSERT_TRUE(full.loadImage(path));
-    ASSERT_TRUE(limited.loadImage(path, 1344, sourceW, sourceH));
-    EXPECT_EQ(sourceW, 1344);
-    ASSERT_EQ(limited.getWidth(), 1344);
-    ASSERT_EQ(limited.getHeight(), 300);
+    ASSERT_TRUE(loadShrunk(limited, path, 1344, 300, 1344, 300));
     EXPECT_EQ(0, std::memcmp(full.getPixels(), limited.getPixels(), 1344 * 300 * 3));
   }
 }
