@@ -12,36 +12,15 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <string>
-#include <vector>
 
-#include "ofMain.h"
-#include "testApp.h"
-
-// After the kit, which brings GLEW's GL headers.
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
+#include "BenchStage.h"
 
 namespace {
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
-constexpr int kWidth = 1248;
-constexpr int kHeight = 702;
 constexpr int kDrops = 5;
-
-double millisSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // A line of /proc/self/status, in KiB.
 long statusKb(const char* key) {
@@ -66,32 +45,6 @@ long residentKb() {
 
 // From here on VmHWM counts the peak anew.
 bool resetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
-
-std::string openWindow() {
-  static std::string failure = [] {
-    if (!std::getenv("DISPLAY")) return std::string("no DISPLAY");
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    ofSetDataPathRoot("../Resources/data/");
-    static ofAppGlutWindow window;
-    ofSetupOpenGL(&window, kWidth, kHeight, OF_WINDOW);
-    return std::string();
-  }();
-  return failure;
-}
-
-// One turn of the kit's loop: events, update, draw, swap, glFinish.
-void frame(testApp& app) {
-  glfwPollEvents();
-  ofRunMainThreadCalls();
-  app.update();
-  glViewport(0, 0, ofGetWidth(), ofGetHeight());
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  ofSetupScreenPerspective(ofGetWidth(), ofGetHeight(), ofGetOrientation(), true, 60, 0, 0);
-  app.draw();
-  glfwSwapBuffers(glfwGetCurrentContext());
-  glFinish();
-}
 
 std::string cachedPicture(const std::string& name) {
   return (std::filesystem::temp_directory_path() / name).string();
@@ -154,19 +107,12 @@ void BM_Drop(benchmark::State& state) {
     state.SkipWithError("the picture could not be written");
     return;
   }
-  std::string failure = openWindow();
-  if (!failure.empty()) {
+  std::string failure;
+  testApp* app = startStage(failure);
+  if (!app) {
     state.SkipWithError(failure.c_str());
     return;
   }
-  testApp* app = new testApp();
-  app->setup();
-  ofSetWindowShape(kWidth, kHeight);
-  for (auto deadline = Clock::now() + std::chrono::seconds(3);
-       Clock::now() < deadline && (ofGetWidth() != kWidth || ofGetHeight() != kHeight);) {
-    glfwWaitEventsTimeout(0.05);
-  }
-  app->windowResized(ofGetWidth(), ofGetHeight());
   for (int i = 0; i < 10; ++i) frame(*app);
 
   std::vector<double> times, kept, peaks;
@@ -194,7 +140,7 @@ void BM_Drop(benchmark::State& state) {
   }
   if (!plated) state.SkipWithError("a drop made no plate");
 
-  const double ms = median(times), keptMb = median(kept), peakMb = median(peaks);
+  const double ms = percentile(times, 0.5), keptMb = percentile(kept, 0.5), peakMb = percentile(peaks, 0.5);
   state.counters["drop_to_plate_ms"] = ms;
   state.counters["kept_MiB"] = keptMb;
   state.counters["peak_MiB"] = peakMb;
@@ -204,9 +150,7 @@ void BM_Drop(benchmark::State& state) {
               peakKnown ? "" : "(not measured) ", peakMb);
   std::fflush(stdout);
 
-  app->exit();
-  ofSoundShutdown();
-  delete app;
+  stopStage(app);
 }
 }  // namespace
 
