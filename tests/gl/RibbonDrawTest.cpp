@@ -26,9 +26,9 @@ void fill(float x, float y, float w, float h, Rgba c) {
   glColor4f(1, 1, 1, 1);
 }
 
-// The stage set up in the test's GL context, without audio input. The unturned scene is
-// drawn 1:1 into a 1920 x 1080 buffer: the canvas quad at the slit (x = 970), then the ribbon
-// in the same matrix, under the draw state of the stage.
+// The stage set up in the test's GL context, without audio input. The stage's own step draws
+// the unturned scene 1:1 into a 1920 x 1080 buffer: the canvas quad at the slit (x = 970),
+// then the ribbon in the same matrix, under the state the scene's fit and turn set up.
 class RibbonDraw : public GlTest {
 protected:
   void SetUp() override {
@@ -50,17 +50,13 @@ protected:
     ofClear(0, 0, 0, 255);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.00001f);
+    glEnable(GL_DEPTH_TEST);
     glPushMatrix();
     glTranslatef(offsetX, 0, 0);
     glScalef(scaleX, 1, 1);
-    glTranslatef(app->slitWidth + app->canvasWidth, 0, 0);
-    glColor4f(1, 1, 1, 1);
-    app->canvasFbo.draw(0, 0, app->canvasWidth, app->sceneHeight);
-    app->drawRibbon();
+    app->drawCanvasAndRibbon();
     glPopMatrix();
-    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     scene.end();
     ofPixels pixels;
