@@ -3,6 +3,7 @@
 // smoke and fire, the glass slab, the sky, the overlay with a hovered button and its dissolve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -95,6 +96,10 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_FALSE(app->plates[2].movingIn);
+    // The camera plate first, the hovered plate last: its outline is the last thing drawn.
+    std::rotate(app->plates.begin(), app->plates.begin() + 2, app->plates.end());
+    ASSERT_TRUE(app->plates[2].hovered);
+    ASSERT_FALSE(app->plates[0].plate.hasOwnTexture);
   }
 };
 
