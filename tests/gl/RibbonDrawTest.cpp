@@ -151,22 +151,24 @@ TEST_F(GlTest, ATonePlayedIntoTheSinkRipplesTheRibbon) {
   }
   const std::string path = pulse.scratch.file("bursts.wav");
   ASSERT_TRUE(bursts.write(path));
-  ASSERT_TRUE(pulse.play(path));
 
   ofSetDataPathRoot("../Resources/data/");
   testApp* app = new testApp();
   app->setup();
+  // Sound starts once the stage listens: the first burst then comes after silence.
+  ASSERT_TRUE(pulse.play(path));
   float highest = 0, lowest = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // The stage's wave step alone, often: only the latest onset of each step counts, and the
+  // first sound after silence stays above the clamp for a fifth of a second only.
   while ((highest < 100 || lowest > -10) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    app->update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    app->updateRibbonWave();
     for (int k = 0; k < app->ribbonSegments; ++k) {
       highest = std::max(highest, app->ribbonVerts[6 * k + 2]);
       lowest = std::min(lowest, app->ribbonVerts[6 * k + 2]);
     }
   }
-  // Only the latest onset of each frame counts, so a slow frame may miss the very first.
   EXPECT_GT(highest, 100) << "a sound after silence lifts the ribbon";
   EXPECT_LE(highest, 150);
   EXPECT_LT(lowest, -10) << "a pause after sound";

@@ -180,6 +180,7 @@ def close_info_view(xserver, at):
     by itself while they are up, so the sooner they close the less it turns; then waits
     for that turning to come to rest, in as many frames as it had to speed up."""
     from PIL import Image
+    begun = time.time()
     folder = tempfile.mkdtemp(prefix="lumivane-shot-")
     try:
         for _ in range(10):
@@ -192,7 +193,21 @@ def close_info_view(xserver, at):
             raise AssertionError("the info view does not close")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    time.sleep(2.0)
+    # It sped up from the first frame until the fade ended and slows down over as many
+    # frames: at the pace the program keeps, about as long again.
+    time.sleep(1.25 * (time.time() - begun) + 0.3)
+
+
+def screenshot_until(xserver, path, done, timeout=15):
+    """A screenshot of the whole screen (a PIL image) once done holds for it, or the last
+    one at the deadline: a busy machine takes input and draws its frames late."""
+    from PIL import Image
+    end = time.time() + timeout
+    while True:
+        image = Image.open(xserver.screenshot(path)).convert("RGB")
+        if done(image) or time.time() > end:
+            return image
+        time.sleep(0.2)
 
 
 def write_solid_png(path, size, rgb):

@@ -47,16 +47,20 @@ const std::string kLoadError = "[error] ofFmodSoundPlayer: Could not load sound 
 
 TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
   WaveCapture wave;
-  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 1.0}});
+  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 3.0}});
+  const std::string played = wave.scratch.file("played");
   expectPassed(runInChild(wave.environment(), [&] {
     ofSoundPlayer player;
     ASSERT_TRUE(player.loadSound(tone));
     player.setLoop(false);
     EXPECT_FALSE(player.getIsPlaying());
+    const auto start = std::chrono::steady_clock::now();
     player.play();
     EXPECT_TRUE(player.getIsPlaying());
     sleepMs(400);
     player.stop();
+    // How long it played by the clock: a busy machine oversleeps.
+    std::ofstream(played) << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(player.getIsPlaying());
     sleepMs(400);
     ofSoundShutdown();
@@ -64,10 +68,14 @@ TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
 
   SoundFile out = wave.output();
   ASSERT_GT(out.frames(), 0u);
+  double seconds = 0;
+  std::ifstream(played) >> seconds;
+  ASSERT_GE(seconds, 0.4);
+  ASSERT_LT(seconds, 2.8) << "stopped before the tone's end";
   std::vector<ToneRun> runs = toneRuns(out, {440, 880});
   ASSERT_EQ(runs.size(), 2u) << describe(runs);
   EXPECT_EQ(runs[0].freq, 440);
-  EXPECT_NEAR(runs[0].seconds, 0.4, 0.15) << describe(runs);
+  EXPECT_NEAR(runs[0].seconds, seconds, 0.15) << describe(runs);
   EXPECT_EQ(runs[1].freq, 0);
   EXPECT_GT(runs[1].seconds, 0.25) << describe(runs);
   const size_t middle = static_cast<size_t>(0.1 * kRate);
