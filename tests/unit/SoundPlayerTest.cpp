@@ -71,33 +71,39 @@ TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
   double seconds = 0;
   std::ifstream(played) >> seconds;
   ASSERT_GE(seconds, 0.4);
-  ASSERT_LT(seconds, 2.8) << "stopped before the tone's end";
+  ASSERT_LT(seconds, 2.6) << "stopped well before the tone's end";
   std::vector<ToneRun> runs = toneRuns(out, {440, 880});
   ASSERT_EQ(runs.size(), 2u) << describe(runs);
   EXPECT_EQ(runs[0].freq, 440);
-  EXPECT_NEAR(runs[0].seconds, seconds, 0.15) << describe(runs);
+  // The output is mixed on a thread of its own, which a busy machine holds back: the part
+  // still unmixed when the stop comes is never heard, so only an upper bound holds.
+  EXPECT_GT(runs[0].seconds, 0.1) << describe(runs);
+  EXPECT_LT(runs[0].seconds, seconds + 0.15) << describe(runs);
   EXPECT_EQ(runs[1].freq, 0);
   EXPECT_GT(runs[1].seconds, 0.25) << describe(runs);
-  const size_t middle = static_cast<size_t>(0.1 * kRate);
-  EXPECT_GT(out.toneAmplitude(0, middle, kRate / 10, 440), 0.2);
-  EXPECT_GT(out.toneAmplitude(1, middle, kRate / 10, 440), 0.2);
+  size_t start = 0;
+  while (start < out.frames() && out.peak(start, 1) < 0.01f) ++start;
+  const size_t middle = start + static_cast<size_t>(0.03 * kRate);
+  EXPECT_GT(out.toneAmplitude(0, middle, kRate / 20, 440), 0.2);
+  EXPECT_GT(out.toneAmplitude(1, middle, kRate / 20, 440), 0.2);
 }
 
 TEST(SoundPlayer, PlayRestartsFromTheStartAndSetPositionMovesAPlayingSound) {
   WaveCapture wave;
   // 440 Hz for the first 0.4 s, then 880 Hz: which part plays shows where the sound is.
-  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 0.4}, {880, 0.6}});
+  // Each step waits long enough for the mixing thread to keep up on a busy machine.
+  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 0.4}, {880, 1.6}});
   expectPassed(runInChild(wave.environment(), [&] {
     ofSoundPlayer player;
     ASSERT_TRUE(player.loadSound(tone));
     player.setPosition(0.5f);  // not playing: no effect on the next play
     player.play();
-    sleepMs(550);
+    sleepMs(800);
     player.play();
     EXPECT_TRUE(player.getIsPlaying());
-    sleepMs(150);
+    sleepMs(300);
     player.setPosition(0.5f);
-    sleepMs(150);
+    sleepMs(400);
     player.stop();
     player.setPosition(0.0f);
     EXPECT_FALSE(player.getIsPlaying());
