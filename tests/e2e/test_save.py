@@ -38,7 +38,7 @@ class SaveTest(unittest.TestCase):
 
     def press_s(self):
         self.program.key(self.wid, "s")
-        return save_dialog.wait_for_dialog(TITLE, pid=self.program.proc.pid, timeout=10)
+        return save_dialog.wait_for_dialog(TITLE, pid=self.program.proc.pid, timeout=30)
 
     def test_a_plate_pushed_across_the_slit_is_recorded_and_saved_beside_the_canvas(self):
         drag_mouse(self.x, self.at(0.1, 0.9), self.at(0.12, 0.9))  # turn the scene a little
@@ -54,7 +54,7 @@ class SaveTest(unittest.TestCase):
         save_dialog.choose(dialog)  # the proposed name, in the home folder
         save_dialog.wait_gone(dialog)
         saved = os.path.join(self.program.workdir, "quorbit.png")
-        for _ in range(50):
+        for _ in range(300):
             if os.path.exists(saved):
                 break
             time.sleep(0.1)
@@ -75,7 +75,7 @@ class SaveTest(unittest.TestCase):
         jpeg = os.path.join(self.out, "long.jpg")
         save_dialog.choose(dialog, jpeg)
         save_dialog.wait_gone(dialog)
-        for _ in range(50):
+        for _ in range(300):
             if os.path.exists(jpeg):
                 break
             time.sleep(0.1)

@@ -10,15 +10,7 @@
 
 namespace {
 
-class StageInput : public StageScene {
-protected:
-  DataFolder data;
-  void SetUp() override {
-    StageScene::SetUp();
-    data.skybox("black", {});
-    start(data.root());
-  }
-};
+using StageInput = BlackSkyScene;
 
 TEST_F(StageInput, PressDragAndReleaseActOnTheTopmostPlateOrTurnTheSceneOnlyWhenInteractive) {
   // Plate 0 lies under plate 1; both cover canvas (340, 520), window (850, 605). Canvas

@@ -149,3 +149,9 @@ int StageScene::litColumns(const ofPixels& p, int x0, int x1, int y0, int y1) {
   }
   return n;
 }
+
+void BlackSkyScene::SetUp() {
+  StageScene::SetUp();
+  data.skybox("black", {});
+  start(data.root());
+}

@@ -73,3 +73,10 @@ protected:
   static int litPixels(const ofPixels& p, int x0, int x1, int y0, int y1);
   static int litColumns(const ofPixels& p, int x0, int x1, int y0, int y1);
 };
+
+// A stage against a black sky whose slab reflects black: what the test draws is all that shows.
+class BlackSkyScene : public StageScene {
+protected:
+  DataFolder data;
+  void SetUp() override;
+};

@@ -364,13 +364,10 @@ TEST_F(SlabScene, TheReflectionLooksUpTheMirroredPictureWithRaisedContrast) {
 }
 
 // A black sky, no slab reflection, a red plate across the slit on rows 451 to 549.
-class FireScene : public StageScene {
+class FireScene : public BlackSkyScene {
 protected:
-  DataFolder data;
   void SetUp() override {
-    StageScene::SetUp();
-    data.skybox("black", {});
-    start(data.root());
+    BlackSkyScene::SetUp();
     app->plates.push_back(plateAt(0, 500));
     app->update();
     ASSERT_EQ(app->slitHits[451], 1);
@@ -491,15 +488,12 @@ TEST_F(FireScene, TheFrameEndsInTheAgreedGlState) {
 // Fire and smoke under scripted random draws, on slit rows set by hand, with a fire sprite of
 // four coloured quarters so that its size and turn show. The sky is black, the slab
 // reflects black, and no plate is drawn.
-class ScriptedFire : public StageScene {
+class ScriptedFire : public BlackSkyScene {
 protected:
-  DataFolder data;
   static constexpr Rgba quarters[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
 
   void SetUp() override {
-    StageScene::SetUp();
-    data.skybox("black", {});
-    start(data.root());
+    BlackSkyScene::SetUp();
     // Top left red, top right green, bottom left blue, bottom right white.
     std::vector<unsigned char> rgb(64 * 64 * 3);
     for (int y = 0; y < 64; ++y)

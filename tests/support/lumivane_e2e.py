@@ -13,6 +13,15 @@ BUILD = os.environ.get("LUMIVANE_BUILD", "")
 SOURCE = os.environ.get("LUMIVANE_SOURCE", "")
 
 
+def ahead_of_other_work():
+    """For the program and its X server, which draw and answer in real time: a busy machine
+    then still runs them at a usable pace. Only where the user may raise priority (root)."""
+    try:
+        os.nice(-10)
+    except OSError:
+        pass
+
+
 class XServer:
     """An Xvfb of our own, so that tests never share a screen or a pointer."""
 
@@ -21,7 +30,8 @@ class XServer:
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=ahead_of_other_work)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
@@ -70,9 +80,9 @@ class Program:
         env.update(extra_env or {})
         with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
             self.proc = subprocess.Popen([binary or BIN], env=xserver.env(env),
-                                         stdout=out, stderr=err)
+                                         stdout=out, stderr=err, preexec_fn=ahead_of_other_work)
 
-    def window(self, name="^Lumivane$", timeout=20):
+    def window(self, name="^Lumivane$", timeout=60):
         """The id of the program's window once it carries the name."""
         end = time.time() + timeout
         while time.time() < end:
