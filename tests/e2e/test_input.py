@@ -49,8 +49,13 @@ class InputTest(unittest.TestCase):
         return Image.open(self.x.screenshot(path)).convert("RGB")
 
     def centre(self, image, rgb):
-        found = colour_pixels(image, rgb, self.window_box())
-        if len(found) < 200:
+        """The middle of the window's pixels near rgb, in root coordinates, or None when
+        there are few: from a quarter-size copy, quick enough to poll with."""
+        left, top, right, bottom = self.window_box()
+        small = image.crop((left, top, right, bottom)).resize(((right - left) // 4, (bottom - top) // 4),
+                                                               Image.NEAREST)
+        found = [(4 * x + left, 4 * y + top) for (x, y) in colour_pixels(small, rgb, step=1)]
+        if len(found) < 12:
             return None
         return (sum(p[0] for p in found) / len(found), sum(p[1] for p in found) / len(found))
 
@@ -124,7 +129,7 @@ class InputTest(unittest.TestCase):
         # Pushed far off the canvas's far side, it leaves after the release.
         drag_mouse(self.x, target, self.at(1.0, 0.25), steps=15)
         drag_mouse(self.x, self.at(0.99, 0.25), (self.geo[0] + self.geo[2] + 400, self.at(0, 0.25)[1]), steps=15)
-        image = self.shot("gone.png", lambda im: len(colour_pixels(im, MAGENTA, self.window_box())) < 20)
+        image = self.shot("gone.png", lambda im: self.centre(im, MAGENTA) is None)
         self.assertLess(len(colour_pixels(image, MAGENTA, self.window_box())), 20)
 
     def test_a_drag_on_empty_space_turns_the_scene(self):

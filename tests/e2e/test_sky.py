@@ -90,10 +90,12 @@ class SkyTest(unittest.TestCase):
         self.assertLess(dark_share(second), 0.3)
         self.assertGreater(difference(first, second), 15, "the right arrow shows another sky")
 
+        # The sky turns by itself meanwhile, the more the later the picture comes: the same sky
+        # turned still looks more like itself than like another.
         p.key(wid, "Left")
         back = window_pixels_until(self.x, p, wid, "after-left",
-                                   lambda px: difference(first, px) < difference(second, px) / 3)
-        self.assertLess(difference(first, back), difference(second, back) / 3,
+                                   lambda px: difference(first, px) < difference(second, px) / 1.5)
+        self.assertLess(difference(first, back), difference(second, back) / 1.5,
                         "the left arrow brings the first sky back")
 
         # Three sky boxes: three steps to the left come round to the same one. The next key
@@ -105,8 +107,8 @@ class SkyTest(unittest.TestCase):
                 before = shown
                 shown = window_pixels_until(self.x, p, wid, "step", lambda px: difference(before, px) > 15)
         round_trip = window_pixels_until(self.x, p, wid, "round-trip",
-                                         lambda px: difference(back, px) < difference(second, back) / 3)
-        self.assertLess(difference(back, round_trip), difference(second, back) / 3)
+                                         lambda px: difference(back, px) < difference(second, px) / 1.5)
+        self.assertLess(difference(back, round_trip), difference(second, round_trip) / 1.5)
         self.assertIsNone(p.proc.poll(), "the program keeps running")
         self.assertNotIn("sky box", p.stdout())
 

@@ -220,10 +220,10 @@ void until(float t) {
   while (ofGetElapsedTimef() < t) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-// Updates until no plate flies any more, at most for a while; false if one still does.
+// Updates until no plate flies any more, at most for a number of frames: when frames come
+// late a flight takes more of them. False if one still flies.
 bool flyAll(testApp& stage) {
-  const float deadline = ofGetElapsedTimef() + 20;
-  while (ofGetElapsedTimef() < deadline) {
+  for (int frames = 0; frames < 300; ++frames) {
     stage.update();
     bool flying = false;
     for (ImageSet& entry : stage.plates) flying = flying || entry.movingIn;

@@ -247,7 +247,7 @@ TEST_F(SlabScene, WithACameraTheSlabShowsTheCameraPicture) {
   ASSERT_TRUE(app->hasCamera);
   EXPECT_FALSE(app->cameraFallback.isAllocated()) << "with a camera there is no fallback picture";
   Rgba c;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     app->update();

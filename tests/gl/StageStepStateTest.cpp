@@ -87,10 +87,10 @@ protected:
     app->plates.push_back(hovered);
     app->addCameraPlate();
     ASSERT_EQ(app->plates.size(), 3u);
-    // Until the camera's first frame has come and the camera plate has landed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((app->plates[2].movingIn || app->cameraGrabber.getTextureReference().getWidth() == 0) &&
-           std::chrono::steady_clock::now() < deadline) {
+    // Until the camera's first frame has come and the camera plate has landed, in frames: a
+    // flight whose frames come late takes more of them.
+    for (int frames = 0; frames < 300 && (app->plates[2].movingIn || app->cameraGrabber.getTextureReference().getWidth() == 0);
+         ++frames) {
       app->update();
       drawFrame();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -226,13 +226,14 @@ def write_solid_png(path, size, rgb):
     return path
 
 
-def colour_pixels(image, rgb, box=None, tolerance=40):
-    """The pixels of a PIL image close to rgb, within box (left, top, right, bottom)."""
+def colour_pixels(image, rgb, box=None, tolerance=40, step=2):
+    """The pixels of a PIL image close to rgb, within box (left, top, right, bottom), every
+    step-th in each direction."""
     left, top, right, bottom = box or (0, 0, image.width, image.height)
     px = image.load()
     found = []
-    for y in range(top, bottom, 2):
-        for x in range(left, right, 2):
+    for y in range(top, bottom, step):
+        for x in range(left, right, step):
             p = px[x, y]
             if all(abs(p[i] - rgb[i]) <= tolerance for i in range(3)):
                 found.append((x, y))
