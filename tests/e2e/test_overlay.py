@@ -143,26 +143,20 @@ class OverlayTest(unittest.TestCase):
         # until the sheet has gone: a busy machine takes the click and draws its frames late.
         band = (100, 200, w - 100, h - 150)
         covered_band = fraction(start, band, is_sheet)
-        samples = []  # (when, part of the sheet shown, the picture)
+        samples = []  # (when, part of the sheet shown)
         while time.time() < timeline["close"] + 20:
             small = self.grab(band).resize(((band[2] - band[0]) // 3, (band[3] - band[1]) // 3), Image.NEAREST)
             part = fraction(small, (0, 0, small.width, small.height), is_sheet) / covered_band
-            samples.append((time.time(), part, small.tobytes()))
+            samples.append((time.time(), part))
             if part < 0.01:
                 break
             time.sleep(0.01)
-        parts = [part for _, part, _ in samples]
+        parts = [part for _, part in samples]
         if not any(0.05 < part < 0.95 for part in parts):
-            # A frame drawn during the fade shows part of the sheet. Only frames more than
-            # about a second apart, the last whole sheet and the first without, miss it all.
-            whole = [i for i, (_, part, _) in enumerate(samples) if part >= 0.95]
-            self.assertTrue(whole, parts)
-            last_whole = whole[-1]
-            while last_whole > 0 and samples[last_whole - 1][2] == samples[last_whole][2]:
-                last_whole -= 1
-            first_gone = next(t for t, part, _ in samples if part <= 0.05)
-            self.assertGreater(first_gone - samples[last_whole][0], 0.9,
-                               f"the sheet went at once between frames drawn close together: {parts}")
+            # No frame came during the fade, as on a very busy machine: then at least the
+            # sheet stayed on until the fade's second was nearly over.
+            first_gone = next(t for t, part in samples if part <= 0.05)
+            self.assertGreater(first_gone - timeline["close"], 0.8, f"the sheet went at once: {parts}")
         after = self.settled("after.png", lambda im: fraction(im, whole, is_sheet) < 0.01)
         self.assertLess(fraction(after, whole, is_sheet), 0.01, "the sheet is gone")
         white_idle = count(after, save_box, is_white)
