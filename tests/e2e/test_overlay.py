@@ -143,19 +143,19 @@ class OverlayTest(unittest.TestCase):
         # until the sheet has gone: a busy machine takes the click and draws its frames late.
         band = (100, 200, w - 100, h - 150)
         covered_band = fraction(start, band, is_sheet)
-        samples = []  # (when, part of the sheet shown)
+        looks = []  # (when, part of the sheet shown)
         while time.time() < timeline["close"] + 20:
             small = self.grab(band).resize(((band[2] - band[0]) // 3, (band[3] - band[1]) // 3), Image.NEAREST)
             part = fraction(small, (0, 0, small.width, small.height), is_sheet) / covered_band
-            samples.append((time.time(), part))
+            looks.append((time.time(), part))
             if part < 0.01:
                 break
             time.sleep(0.01)
-        parts = [part for _, part in samples]
+        parts = [part for _, part in looks]
         if not any(0.05 < part < 0.95 for part in parts):
             # No frame came during the fade, as on a very busy machine: then at least the
             # sheet stayed on until the fade's second was nearly over.
-            first_gone = next(t for t, part in samples if part <= 0.05)
+            first_gone = next(t for t, part in looks if part <= 0.05)
             self.assertGreater(first_gone - timeline["close"], 0.8, f"the sheet went at once: {parts}")
         after = self.settled("after.png", lambda im: fraction(im, whole, is_sheet) < 0.01)
         self.assertLess(fraction(after, whole, is_sheet), 0.01, "the sheet is gone")

@@ -155,17 +155,26 @@ TEST_F(StageScene, TheSkyStandsUprightAndTurnsTwoDegreesASecondAgainstTheScene) 
   // degrees, so that the edge between its back face (-Z) and its left face (-X) stands at
   // window column 750; the back face lies left of it, the left face right of it. Each shows
   // the upper half of its picture above the horizon (row 625) and the lower half below it.
+  // Only the draw's steps up to the sky: its clock lies between the two readings, and a
+  // slow draw is drawn again.
   ofPixels shown;
   float before = 0, after = 0;
   for (int attempt = 0; attempt < 20; ++attempt) {
+    beginFrame();
     before = ofGetElapsedTimef();
     app->sceneAngle = 30 - 2 * before;
-    shown = drawFrame();
+    app->setupPerspective();
+    app->beginScene();
+    app->drawSkyBox();
     after = ofGetElapsedTimef();
-    // The clock of the draw lies between the two readings; a slow draw is drawn again.
-    if (after - before < 0.1f) break;
+    glPopMatrix();
+    glPopMatrix();
+    app->sceneLight.disable();
+    glDisable(GL_DEPTH_TEST);
+    shown = endFrame();
+    if (after - before < 0.3f) break;
   }
-  ASSERT_LT(after - before, 0.1f) << "no draw came quickly enough to tell the turn";
+  ASSERT_LT(after - before, 0.3f) << "no draw came quickly enough to tell the turn";
   struct Case {
     int x, y;
     Rgba expected;

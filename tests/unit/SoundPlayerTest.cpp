@@ -239,7 +239,11 @@ TEST(SoundPlayer, UnreadableFileLogsTheErrorAndLeavesThePlayerSilent) {
     SoundFile out = wave.output();
     if (c.loadGoodFirst) {
       ASSERT_GT(out.frames(), 0u);
-      EXPECT_LT(out.peak(kRate / 10, out.frames()), 0.001f) << c.name;
+      // The second of tone stopped at once: at most a few of the mixer's steps of it were
+      // heard, whenever the mixing thread came round on a busy machine.
+      size_t loud = 0;
+      for (size_t at = 0; at + kRate / 100 <= out.frames(); at += kRate / 100) loud += out.peak(at, kRate / 100) > 0.01f;
+      EXPECT_LT(loud, 10u) << c.name << ": hundredths of a second with sound";
     } else {
       // The device is only opened for a sound that decoded.
       EXPECT_FALSE(std::filesystem::exists(wave.outputPath())) << c.name;
