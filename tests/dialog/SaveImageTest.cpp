@@ -3,6 +3,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 
 #include "DialogDriver.h"
 #include "GlContext.h"
@@ -116,6 +117,42 @@ TEST_F(SaveImage, CancellingWritesNothingAndLeavesTheCanvasAsUpdateMadeIt) {
   for (const auto& entry : fs::directory_iterator(dir.path)) files += entry.path().extension() != ".png";
   EXPECT_EQ(files, 0);
   EXPECT_FALSE(fs::exists(fs::path(getenv("HOME")) / "quorbit.png"));
+}
+
+// The S key saves first and then closes the info view shown at start, as the V key does
+// after its camera plate: whether the dialog was answered or cancelled.
+TEST_F(SaveImage, TheSKeyClosesTheInfoViewOnceTheDialogHasReturned) {
+  struct Case {
+    int key;
+    bool save;
+  };
+  const Case cases[] = {{'S', false}, {'s', true}, {'V', false}, {'v', false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << static_cast<char>(c.key));
+    app->viewState = 2;
+    app->infoButtonState = 0;
+    std::string path = dir.file(std::string("key-") + static_cast<char>(c.key) + ".png");
+    const bool asks = c.key == 'S' || c.key == 's';
+    std::unique_ptr<DialogAnswer> answer;
+    if (asks) {
+      answer = std::make_unique<DialogAnswer>("Save your Long Slit!", [&](const std::string& dialog) {
+        if (c.save) return choose(dialog, path.c_str());
+        return drive("press " + dialog + " Escape") ? std::string() : std::string("could not press Escape");
+      });
+    }
+    const float before = ofGetElapsedTimef();
+    app->keyPressed(c.key);
+    const float after = ofGetElapsedTimef();
+    if (answer) {
+      ASSERT_EQ(answer->finish(), "");
+    }
+    EXPECT_EQ(fs::exists(path), c.save);
+    EXPECT_EQ(app->viewState, 3) << "the info view fades out";
+    EXPECT_EQ(app->infoButtonState, 1);
+    // The fade starts when the key's work is done, and lasts a second.
+    EXPECT_GE(app->viewStateEnd, before + 1);
+    EXPECT_LE(app->viewStateEnd, after + 1);
+  }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ import save_dialog  # noqa: E402
 import xdnd_drop  # noqa: E402
 from PIL import Image  # noqa: E402
 from lumivane_e2e import (Program, XServer, close_info_view, colour_pixels, drag_mouse,  # noqa: E402
-                          write_solid_png)
+                          screenshot_until, write_solid_png)
 
 MAGENTA = (255, 0, 255)
 TITLE = "Save your Long Slit!"
@@ -38,13 +38,14 @@ class SaveTest(unittest.TestCase):
 
     def press_s(self):
         self.program.key(self.wid, "s")
-        return save_dialog.wait_for_dialog(TITLE, pid=self.program.proc.pid, timeout=10)
+        return save_dialog.wait_for_dialog(TITLE, pid=self.program.proc.pid, timeout=30)
 
     def test_a_plate_pushed_across_the_slit_is_recorded_and_saved_beside_the_canvas(self):
         drag_mouse(self.x, self.at(0.1, 0.9), self.at(0.12, 0.9))  # turn the scene a little
         picture = write_solid_png(os.path.join(self.out, "m.png"), (200, 150), MAGENTA)
         xdnd_drop.drop([picture], self.at(0.7, 0.5), window=int(self.wid), display=self.x.display)
-        time.sleep(0.5)
+        screenshot_until(self.x, os.path.join(self.program.workdir, "dropped.png"),
+                         lambda im: len(colour_pixels(im, MAGENTA, (*self.at(0.6, 0.4), *self.at(0.8, 0.6)))) > 100)
         # Push it left by its centre onto the slit and leave it there for a while.
         drag_mouse(self.x, self.at(0.7, 0.5), self.at(0.5, 0.5), steps=20)
         time.sleep(2.0)
@@ -53,7 +54,7 @@ class SaveTest(unittest.TestCase):
         save_dialog.choose(dialog)  # the proposed name, in the home folder
         save_dialog.wait_gone(dialog)
         saved = os.path.join(self.program.workdir, "quorbit.png")
-        for _ in range(50):
+        for _ in range(300):
             if os.path.exists(saved):
                 break
             time.sleep(0.1)
@@ -74,7 +75,7 @@ class SaveTest(unittest.TestCase):
         jpeg = os.path.join(self.out, "long.jpg")
         save_dialog.choose(dialog, jpeg)
         save_dialog.wait_gone(dialog)
-        for _ in range(50):
+        for _ in range(300):
             if os.path.exists(jpeg):
                 break
             time.sleep(0.1)

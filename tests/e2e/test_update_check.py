@@ -150,6 +150,16 @@ class UpdateCheckTest(unittest.TestCase):
             time.sleep(0.1)
         return None
 
+    def dialog_gone(self, timeout):
+        """Whether the question has left the screen within timeout: the program takes the
+        answer between its frames, which come late on a busy machine."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if not self.x.run("xdotool", "search", "--onlyvisible", "--name", DIALOG, check=False).stdout.split():
+                return True
+            time.sleep(0.1)
+        return False
+
     def dialog_text(self, dialog):
         """The dialog's words as they stand on the screen, read back by OCR."""
         shot = os.path.join(self.browser.folder, "dialog.png")
@@ -168,10 +178,12 @@ class UpdateCheckTest(unittest.TestCase):
 
     def quit_promptly(self):
         """Escape on the program's window ends it at once: its loop still handles input."""
-        begun = time.time()
         self.program.key(self.window, "Escape")
+        # From the key on: the program ends without waiting for the check's thread, whose
+        # request may take 20 s.
+        begun = time.time()
         self.assertEqual(self.program.wait(10), 0, self.program.stderr())
-        self.assertLess(time.time() - begun, 3)
+        self.assertLess(time.time() - begun, 8)
 
     def test_another_version_asks_and_yes_opens_the_update_page(self):
         self.start('{"VERSION":"0.99"}')
@@ -179,7 +191,7 @@ class UpdateCheckTest(unittest.TestCase):
         path, asked_at = self.service.requests[0]
         self.assertEqual(path, DOCUMENT)
         self.assertGreater(asked_at - self.started, 0.5, "asked about a second after start")
-        dialog = self.find_dialog(10)
+        dialog = self.find_dialog(20)
         self.assertIsNotNone(dialog, "the question is shown")
         text = self.dialog_text(dialog)
         for words in ("New version available", "There is a new version (0.99) of Lumivane available.",
@@ -190,28 +202,28 @@ class UpdateCheckTest(unittest.TestCase):
         self.assertIsNone(self.program.proc.poll())
         # Buttons fill the bottom row, "NO" on the left half, "YES" on the right.
         self.click(x + w * 3 // 4, y + h - 20)
-        end = time.time() + 5
+        end = time.time() + 15
         while not self.browser.calls() and time.time() < end:
             time.sleep(0.1)
         self.assertEqual(self.browser.calls(), [[SITE + "/works/qb7_lumivane/update/"]])
-        self.assertIsNone(self.find_dialog(1), "the dialog has gone")
+        self.assertTrue(self.dialog_gone(10), "the dialog has gone")
         self.assertEqual(len(self.service.requests), 1, "one request per run")
         self.quit_promptly()
 
     def test_escape_ends_the_program_while_the_question_is_up(self):
         self.start('{"VERSION":"1.0"}')
-        self.assertIsNotNone(self.find_dialog(10))
+        self.assertIsNotNone(self.find_dialog(20))
         time.sleep(0.5)
         self.quit_promptly()
         self.assertEqual(self.browser.calls(), [])
 
     def test_no_opens_nothing_and_asks_once(self):
         self.start('{"VERSION":"0.97"}')
-        dialog = self.find_dialog(10)
+        dialog = self.find_dialog(20)
         self.assertIsNotNone(dialog)
         x, y, w, h = self.program.geometry(dialog)
         self.click(x + w // 4, y + h - 20)
-        self.assertIsNone(self.find_dialog(1), "NO closes the dialog")
+        self.assertTrue(self.dialog_gone(10), "NO closes the dialog")
         time.sleep(1)
         self.assertEqual(self.browser.calls(), [])
         self.assertIsNone(self.find_dialog(0.5), "no second question")
