@@ -31,8 +31,9 @@ public:
   bool loadImage(const std::string& path);
   // The format is the one of the file already at path, else the one its extension names.
   // quality (an ofImageQualityType) matters for JPEG only. A path whose format cannot be
-  // told, or a write that fails, logs one line and leaves any file already there as it was.
-  bool saveImage(const std::string& path, int quality = OF_IMAGE_QUALITY_BEST);
+  // told, or a write that fails, logs one line and leaves any file already there as it was;
+  // failure, when given, then receives the reason the line gives.
+  bool saveImage(const std::string& path, int quality = OF_IMAGE_QUALITY_BEST, std::string* failure = nullptr);
 
   void setFromPixels(const ofPixels& pixels);
   void resize(int width, int height);
