@@ -145,7 +145,7 @@ void BM_Save(benchmark::State& state) {
     app->composeLongPicture(pixels);
     double composeMs = millisSince(start);
     Clock::time_point encodeStart = Clock::now();
-    saved = app->writeLongPicture(pixels, path) && saved;
+    saved = app->writeLongPicture(pixels, path).empty() && saved;
     double encodeMs = millisSince(encodeStart);
     double ms = millisSince(start);
     compose.push_back(composeMs);

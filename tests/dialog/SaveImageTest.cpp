@@ -1,8 +1,17 @@
 // Saving the long picture through the real dialog, answered from outside.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 #include "DialogDriver.h"
 #include "GlContext.h"
@@ -17,6 +26,27 @@ using Rgba = std::array<int, 4>;
 const Rgba kRed = {255, 0, 0, 255};
 const Rgba kBlue = {0, 0, 255, 255};
 const Rgba kClear = {0, 0, 0, 0};
+const char* const kNotSaved = "Your Long Slit was not saved";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A tmpfs of its own at folder with the options given, in a mount namespace of this thread's
+// own (the one that saves), so that nothing else sees it. "" once mounted, else why not.
+std::string mountTmpfs(const std::string& folder, const char* options) {
+  static bool unshared = false;
+  if (!unshared) {
+    if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      return std::string("mounts not private: ") + std::strerror(errno);
+    unshared = true;
+  }
+  fs::create_directory(folder);
+  if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0) return std::string("no tmpfs: ") + std::strerror(errno);
+  return "";
+}
 
 class SaveImage : public testing::Test {
 protected:
@@ -92,6 +122,108 @@ TEST_F(SaveImage, NothingRecordedAndNoPlatesGiveAFullyTransparentPicture) {
   for (int y = 0; y < 1080; y += 53) {
     for (int x = 0; x < 2880; x += 37) ASSERT_EQ(saved.at(x, y)[3], 0) << x << "," << y;
   }
+}
+
+// Each place refuses the write in its own way; the user is told where and why, the file
+// that was there stays as it was, and the program saves again once given a good place.
+TEST_F(SaveImage, ARefusedWriteTellsTheUserAndLeavesTheFileThatWasThere) {
+  app->plates.push_back(plate("red.png", kRed, 200, 100, 0, 500));
+  app->update();
+  writeRaw(makeBitmap(4, 4, 24, [](int, int) { return kBlue; }), FIF_PNG, dir.file("old.png"));
+  const std::string old = slurp(dir.file("old.png"));
+
+  struct Case {
+    const char* name;
+    // Makes the place; returns the path to save to, or "" with why not in why.
+    std::function<std::string(std::string& why)> place;
+    const char* reason;
+    bool keepsOldFile;
+  };
+  // A tmpfs holding the old file, then spoilt: spoil returns "" or why it could not.
+  auto mounted = [this](const char* folder, const char* options, std::function<std::string(const std::string&)> spoil) {
+    return [=](std::string& why) {
+      std::string at = dir.file(folder);
+      why = mountTmpfs(at, options);
+      if (!why.empty()) return std::string();
+      fs::copy_file(dir.file("old.png"), at + "/long.png");
+      why = spoil(at);
+      return why.empty() ? at + "/long.png" : std::string();
+    };
+  };
+  const Case cases[] = {
+      {"sysfs, where not even root makes files", [](std::string&) { return std::string("/sys/lumivane-long.png"); },
+       "Permission denied", false},
+      {"a read-only file system",
+       mounted("ro", "size=1m",
+               [](const std::string& at) {
+                 bool done = mount(nullptr, at.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+                 return done ? std::string() : std::string("no read-only remount: ") + std::strerror(errno);
+               }),
+       "Read-only file system", true},
+      {"a full disk",
+       mounted("full", "size=256k",
+               [](const std::string& at) {
+                 std::ofstream filler(at + "/filler", std::ios::binary);
+                 std::string block(4096, 'x');
+                 while (filler.write(block.data(), block.size())) {
+                 }
+                 return std::string();
+               }),
+       "No space left on device", true},
+      {"a name no format goes by", [this](std::string&) { return dir.file("long.xyz"); },
+       "No image format known by that name", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const std::string path = c.place(why);
+    if (!why.empty()) {
+      ADD_FAILURE() << "the place could not be made: " << why;
+      continue;
+    }
+    std::string shown;
+    DialogAnswer answer("Save your Long Slit!", [&](const std::string& chooser) -> std::string {
+      std::string typed = choose(chooser, path.c_str());
+      if (!typed.empty()) return typed;
+      std::string confirm;
+      if (c.keepsOldFile) {
+        if (!drive("wait-confirm " + chooser + pidArg(), &confirm)) return "no question before replacing";
+        if (!choose(confirm).empty()) return "could not confirm the replacing";
+      }
+      std::string message;
+      if (!drive("wait-dialog " + quoted(kNotSaved) + pidArg() + " --timeout 30", &message))
+        return "no message that the picture was not saved";
+      shown = shownMessages();
+      if (!drive("press " + message + " Return")) return "could not press Enter";
+      return drive("wait-gone " + message) ? "" : "the message stayed on the screen";
+    });
+    testing::internal::CaptureStderr();
+    app->saveImage();
+    std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(answer.finish(), "");
+    EXPECT_EQ(shown, std::string(kNotSaved) + "\n" + path + "\n" + c.reason);
+    EXPECT_NE(log.find("[ofImage:error] Couldn't save image to " + path + ": "), std::string::npos) << log;
+    if (c.keepsOldFile) {
+      EXPECT_EQ(slurp(path), old);
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      EXPECT_TRUE(names == std::vector<std::string>{"long.png"} || names == (std::vector<std::string>{"filler", "long.png"}))
+          << "nothing left behind";
+    } else {
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
+  for (const char* folder : {"ro", "full"}) umount2(dir.file(folder).c_str(), MNT_DETACH);
+
+  app->update();
+  std::string good = dir.file("good.png");
+  saveAs(good);
+  RawPicture saved = readRaw(good);
+  EXPECT_EQ(saved.width, 2880);
+  EXPECT_EQ(saved.at(1920, 500), kRed);
 }
 
 TEST_F(SaveImage, CancellingWritesNothingAndLeavesTheCanvasAsUpdateMadeIt) {
