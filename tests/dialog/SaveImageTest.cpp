@@ -33,16 +33,19 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A tmpfs of its own at folder with the options given, in a mount namespace of this thread's
-// own (the one that saves), so that nothing else sees it. "" once mounted, else why not.
+// A mount namespace of the process's own, entered before any thread starts, so that every
+// thread sees the file systems the tests mount (GTK's file chooser looks at files from
+// threads of its own) and nothing outside the process does. Empty once entered, else why not.
+const std::string privateMounts = [] {
+  if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("mounts not private: ") + std::strerror(errno);
+  return std::string();
+}();
+
+// A tmpfs of its own at folder with the options given. "" once mounted, else why not.
 std::string mountTmpfs(const std::string& folder, const char* options) {
-  static bool unshared = false;
-  if (!unshared) {
-    if (unshare(CLONE_NEWNS) != 0) return std::string("no mount namespace: ") + std::strerror(errno);
-    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      return std::string("mounts not private: ") + std::strerror(errno);
-    unshared = true;
-  }
+  if (!privateMounts.empty()) return privateMounts;
   fs::create_directory(folder);
   if (mount("tmpfs", folder.c_str(), "tmpfs", 0, options) != 0) return std::string("no tmpfs: ") + std::strerror(errno);
   return "";
@@ -185,14 +188,19 @@ TEST_F(SaveImage, ARefusedWriteTellsTheUserAndLeavesTheFileThatWasThere) {
     DialogAnswer answer("Save your Long Slit!", [&](const std::string& chooser) -> std::string {
       std::string typed = choose(chooser, path.c_str());
       if (!typed.empty()) return typed;
-      std::string confirm;
-      if (c.keepsOldFile) {
-        if (!drive("wait-confirm " + chooser + pidArg(), &confirm)) return "no question before replacing";
-        if (!choose(confirm).empty()) return "could not confirm the replacing";
+      // Every question before replacing the old file is answered (Enter may come before a
+      // question takes keys, and the chooser may ask more than once) until the message shows.
+      std::string message, confirm;
+      bool asked = false;
+      for (int turn = 0; turn < 30 && !drive("wait-dialog " + quoted(kNotSaved) + pidArg() + " --timeout 1", &message);
+           ++turn) {
+        if (drive("wait-confirm " + chooser + pidArg() + " --timeout 1", &confirm)) {
+          asked = true;
+          choose(confirm);
+        }
       }
-      std::string message;
-      if (!drive("wait-dialog " + quoted(kNotSaved) + pidArg() + " --timeout 30", &message))
-        return "no message that the picture was not saved";
+      if (message.empty()) return "no message that the picture was not saved";
+      if (asked != c.keepsOldFile) return asked ? "asked before replacing nothing" : "no question before replacing";
       shown = shownMessages();
       if (!drive("press " + message + " Return")) return "could not press Enter";
       return drive("wait-gone " + message) ? "" : "the message stayed on the screen";
@@ -200,7 +208,7 @@ TEST_F(SaveImage, ARefusedWriteTellsTheUserAndLeavesTheFileThatWasThere) {
     testing::internal::CaptureStderr();
     app->saveImage();
     std::string log = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(answer.finish(), "");
+    ASSERT_EQ(answer.finish(), "") << log;
     EXPECT_EQ(shown, std::string(kNotSaved) + "\n" + path + "\n" + c.reason);
     EXPECT_NE(log.find("[ofImage:error] Couldn't save image to " + path + ": "), std::string::npos) << log;
     if (c.keepsOldFile) {

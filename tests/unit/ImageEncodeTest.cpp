@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -177,7 +178,10 @@ TEST(JpegWriter, WritesTheBytesFreeImageWrites) {
     }
     std::string theirs = dir.file("theirs.jpg");
     writeRaw(dib, FIF_JPEG, theirs, c.freeImageFlags);
-    EXPECT_EQ(slurp(ours), slurp(theirs));
+    Bytes mine = slurp(ours), reference = slurp(theirs);
+    auto differ = std::mismatch(mine.begin(), mine.end(), reference.begin(), reference.end());
+    EXPECT_TRUE(mine == reference) << mine.size() << " bytes against FreeImage's " << reference.size()
+                                   << ", the first difference at byte " << differ.first - mine.begin();
   }
 }
 
