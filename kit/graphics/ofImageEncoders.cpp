@@ -22,7 +22,8 @@ namespace {
 // fixed height keep the file the same on any machine. A new strip forgets what the one
 // before held, which costs a few bytes for each.
 constexpr int kStripRows = 64;
-// Level 5 with the Sub filter: about a third of the default's time, in files a tenth larger.
+// Level 5 with the Sub filter: less than half the time of zlib's default level 6, in files
+// about an eighth larger.
 constexpr int kDeflateLevel = 5;
 // 72 dots per inch, in dots per metre.
 constexpr uint32_t kDotsPerMetre = 2835;
@@ -135,8 +136,8 @@ void jpegFailed(j_common_ptr info) {
   std::longjmp(job->failed, 1);
 }
 
-// Kept apart from its caller, and every object it uses lives there: nothing in this frame
-// changes after setjmp or needs destroying.
+// Kept apart from its caller, where every object it fills lives: after a failure's longjmp
+// nothing in this frame is read, and nothing here needs destroying.
 bool compressJpeg(JpegJob& job, jpeg_compress_struct& info) {
   if (setjmp(job.failed)) return false;
   const ofPixels& pixels = *job.pixels;
