@@ -70,7 +70,7 @@ protected:
 
   ImageSet plate(const std::string& name, Rgba colour, int w, int h, float x, float y) {
     std::string path = dir.file(name);
-    writeRaw(makeBitmap(w, h, 24, [colour](int, int) { return colour; }), FIF_PNG, path);
+    writeRaw(makeBitmap(w, h, colour[3] == 255 ? 24 : 32, [colour](int, int) { return colour; }), FIF_PNG, path);
     ImageSet entry;
     entry.plate.setup(path, ofVec2f(x, y), 0, 672, 20);
     return entry;
@@ -89,6 +89,7 @@ TEST_F(SaveImage, RecordingOnTheLeftCanvasOnTheRightRowBesideRowWithoutOutlines)
   ImageSet blue = plate("blue.png", kBlue, 100, 100, 480, 800);
   blue.hovered = true;
   app->plates.push_back(blue);
+  app->plates.push_back(plate("glass.png", {255, 0, 0, 100}, 100, 100, 700, 200));
   for (int k = 0; k < 3; ++k) app->update();
 
   std::string path = dir.file("long.png");
@@ -114,6 +115,20 @@ TEST_F(SaveImage, RecordingOnTheLeftCanvasOnTheRightRowBesideRowWithoutOutlines)
     }
   }
   EXPECT_EQ(green, 0) << "the hovered plate is saved without its outline";
+
+  // The file holds every pixel as the composition reads it back, edges of plates included.
+  ofPixels composed;
+  app->composeLongPicture(composed);
+  int differ = 0, partly = 0;
+  for (int y = 0; y < 1080; ++y) {
+    for (int x = 0; x < 2880; ++x) {
+      Rgba p = pixelAt(composed, x, y);
+      differ += saved.at(x, y) != p;
+      partly += p[3] > 0 && p[3] < 255;
+    }
+  }
+  EXPECT_EQ(differ, 0) << "pixels that differ from the composition";
+  EXPECT_GT(partly, 0) << "partly transparent pixels are in the picture";
 }
 
 TEST_F(SaveImage, NothingRecordedAndNoPlatesGiveAFullyTransparentPicture) {
