@@ -29,7 +29,8 @@ public:
   // and leaves the image empty (0 × 0). A picture whose header claims more than 32768
   // pixels a side or 100 million in all is refused so, before any pixel is decoded.
   bool loadImage(const std::string& path);
-  // The format is the one of the file already at path, else the one its extension names.
+  // The format is the one of the file already at path, else the one its extension names;
+  // PNG and JPEG are written by ofImageEncoders.h, other formats by FreeImage.
   // quality (an ofImageQualityType) matters for JPEG only. A path whose format cannot be
   // told, or a write that fails, logs one line and leaves any file already there as it was;
   // failure, when given, then receives the reason the line gives.
