@@ -76,6 +76,85 @@ protected:
     return entry;
   }
 
+  // A place that refuses the write: place makes it and returns the path to save to, or ""
+  // with why not in why; reason is what the user is told; an old file may be there to keep.
+  struct Refusal {
+    const char* name;
+    std::function<std::string(std::string& why)> place;
+    const char* reason;
+    bool keepsOldFile;
+  };
+
+  // A tmpfs under the test's folder holding an old file as long.png, then spoilt: spoil
+  // returns "" or why it could not.
+  std::function<std::string(std::string&)> mounted(const char* folder, const char* options,
+                                                   std::function<std::string(const std::string&)> spoil) {
+    return [=](std::string& why) {
+      std::string at = dir.file(folder);
+      why = mountTmpfs(at, options);
+      if (!why.empty()) return std::string();
+      writeRaw(makeBitmap(4, 4, 24, [](int, int) { return kBlue; }), FIF_PNG, at + "/long.png");
+      why = spoil(at);
+      return why.empty() ? at + "/long.png" : std::string();
+    };
+  }
+
+  // Saves into each place through the dialog: the user is told where and why, and the file
+  // that was there stays as it was.
+  void expectRefused(const std::vector<Refusal>& cases) {
+    app->plates.push_back(plate("red.png", kRed, 200, 100, 0, 500));
+    app->update();
+    for (const Refusal& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string why;
+      const std::string path = c.place(why);
+      if (!why.empty()) {
+        ADD_FAILURE() << "the place could not be made: " << why;
+        continue;
+      }
+      const std::string old = c.keepsOldFile ? slurp(path) : "";
+      std::string shown;
+      DialogAnswer answer("Save your Long Slit!", [&](const std::string& chooser) -> std::string {
+        std::string typed = choose(chooser, path.c_str());
+        if (!typed.empty()) return typed;
+        // Every question before replacing the old file is answered (Enter may come before a
+        // question takes keys, and the chooser may ask more than once) until the message shows.
+        std::string message, confirm;
+        bool asked = false;
+        for (int turn = 0; turn < 30 && !drive("wait-dialog " + quoted(kNotSaved) + pidArg() + " --timeout 1", &message);
+             ++turn) {
+          if (drive("wait-confirm " + chooser + pidArg() + " --timeout 1", &confirm)) {
+            asked = true;
+            choose(confirm);
+          }
+        }
+        if (message.empty()) return "no message that the picture was not saved";
+        if (asked != c.keepsOldFile) return asked ? "asked before replacing nothing" : "no question before replacing";
+        shown = shownMessages();
+        if (!drive("press " + message + " Return")) return "could not press Enter";
+        return drive("wait-gone " + message) ? "" : "the message stayed on the screen";
+      });
+      testing::internal::CaptureStderr();
+      app->saveImage();
+      std::string log = testing::internal::GetCapturedStderr();
+      ASSERT_EQ(answer.finish(), "") << log;
+      EXPECT_EQ(shown, std::string(kNotSaved) + "\n" + path + "\n" + c.reason);
+      EXPECT_NE(log.find("[ofImage:error] Couldn't save image to " + path + ": "), std::string::npos) << log;
+      if (c.keepsOldFile) {
+        EXPECT_EQ(slurp(path), old);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+          names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_TRUE(names == std::vector<std::string>{"long.png"} || names == (std::vector<std::string>{"filler", "long.png"}))
+            << "nothing left behind";
+      } else {
+        EXPECT_FALSE(fs::exists(path));
+      }
+    }
+  }
+
   // Saves through the dialog, typing path as the file name.
   void saveAs(const std::string& path) {
     DialogAnswer answer("Save your Long Slit!", [&](const std::string& dialog) { return choose(dialog, path.c_str()); });
@@ -142,35 +221,24 @@ TEST_F(SaveImage, NothingRecordedAndNoPlatesGiveAFullyTransparentPicture) {
   }
 }
 
-// Each place refuses the write in its own way; the user is told where and why, the file
-// that was there stays as it was, and the program saves again once given a good place.
-TEST_F(SaveImage, ARefusedWriteTellsTheUserAndLeavesTheFileThatWasThere) {
-  app->plates.push_back(plate("red.png", kRed, 200, 100, 0, 500));
+// Not even root makes files in sysfs, and no format goes by an unknown name; the program
+// saves again once given a good place.
+TEST_F(SaveImage, APlaceThatTakesNoFileTellsTheUserAndTheProgramSavesOnceGivenAGoodOne) {
+  expectRefused({
+      {"sysfs", [](std::string&) { return std::string("/sys/lumivane-long.png"); }, "Permission denied", false},
+      {"a name no format goes by", [this](std::string&) { return dir.file("long.xyz"); },
+       "No image format known by that name", false},
+  });
   app->update();
-  writeRaw(makeBitmap(4, 4, 24, [](int, int) { return kBlue; }), FIF_PNG, dir.file("old.png"));
-  const std::string old = slurp(dir.file("old.png"));
+  std::string good = dir.file("good.png");
+  saveAs(good);
+  RawPicture saved = readRaw(good);
+  EXPECT_EQ(saved.width, 2880);
+  EXPECT_EQ(saved.at(1920, 500), kRed);
+}
 
-  struct Case {
-    const char* name;
-    // Makes the place; returns the path to save to, or "" with why not in why.
-    std::function<std::string(std::string& why)> place;
-    const char* reason;
-    bool keepsOldFile;
-  };
-  // A tmpfs holding the old file, then spoilt: spoil returns "" or why it could not.
-  auto mounted = [this](const char* folder, const char* options, std::function<std::string(const std::string&)> spoil) {
-    return [=](std::string& why) {
-      std::string at = dir.file(folder);
-      why = mountTmpfs(at, options);
-      if (!why.empty()) return std::string();
-      fs::copy_file(dir.file("old.png"), at + "/long.png");
-      why = spoil(at);
-      return why.empty() ? at + "/long.png" : std::string();
-    };
-  };
-  const Case cases[] = {
-      {"sysfs, where not even root makes files", [](std::string&) { return std::string("/sys/lumivane-long.png"); },
-       "Permission denied", false},
+TEST_F(SaveImage, AReadOnlyOrFullFileSystemTellsTheUserAndKeepsTheFileThatWasThere) {
+  expectRefused({
       {"a read-only file system",
        mounted("ro", "size=1m",
                [](const std::string& at) {
@@ -188,65 +256,8 @@ TEST_F(SaveImage, ARefusedWriteTellsTheUserAndLeavesTheFileThatWasThere) {
                  return std::string();
                }),
        "No space left on device", true},
-      {"a name no format goes by", [this](std::string&) { return dir.file("long.xyz"); },
-       "No image format known by that name", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string why;
-    const std::string path = c.place(why);
-    if (!why.empty()) {
-      ADD_FAILURE() << "the place could not be made: " << why;
-      continue;
-    }
-    std::string shown;
-    DialogAnswer answer("Save your Long Slit!", [&](const std::string& chooser) -> std::string {
-      std::string typed = choose(chooser, path.c_str());
-      if (!typed.empty()) return typed;
-      // Every question before replacing the old file is answered (Enter may come before a
-      // question takes keys, and the chooser may ask more than once) until the message shows.
-      std::string message, confirm;
-      bool asked = false;
-      for (int turn = 0; turn < 30 && !drive("wait-dialog " + quoted(kNotSaved) + pidArg() + " --timeout 1", &message);
-           ++turn) {
-        if (drive("wait-confirm " + chooser + pidArg() + " --timeout 1", &confirm)) {
-          asked = true;
-          choose(confirm);
-        }
-      }
-      if (message.empty()) return "no message that the picture was not saved";
-      if (asked != c.keepsOldFile) return asked ? "asked before replacing nothing" : "no question before replacing";
-      shown = shownMessages();
-      if (!drive("press " + message + " Return")) return "could not press Enter";
-      return drive("wait-gone " + message) ? "" : "the message stayed on the screen";
-    });
-    testing::internal::CaptureStderr();
-    app->saveImage();
-    std::string log = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(answer.finish(), "") << log;
-    EXPECT_EQ(shown, std::string(kNotSaved) + "\n" + path + "\n" + c.reason);
-    EXPECT_NE(log.find("[ofImage:error] Couldn't save image to " + path + ": "), std::string::npos) << log;
-    if (c.keepsOldFile) {
-      EXPECT_EQ(slurp(path), old);
-      std::vector<std::string> names;
-      for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
-        names.push_back(entry.path().filename().string());
-      }
-      std::sort(names.begin(), names.end());
-      EXPECT_TRUE(names == std::vector<std::string>{"long.png"} || names == (std::vector<std::string>{"filler", "long.png"}))
-          << "nothing left behind";
-    } else {
-      EXPECT_FALSE(fs::exists(path));
-    }
-  }
+  });
   for (const char* folder : {"ro", "full"}) umount2(dir.file(folder).c_str(), MNT_DETACH);
-
-  app->update();
-  std::string good = dir.file("good.png");
-  saveAs(good);
-  RawPicture saved = readRaw(good);
-  EXPECT_EQ(saved.width, 2880);
-  EXPECT_EQ(saved.at(1920, 500), kRed);
 }
 
 TEST_F(SaveImage, CancellingWritesNothingAndLeavesTheCanvasAsUpdateMadeIt) {
