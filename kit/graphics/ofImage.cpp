@@ -9,8 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "ofGLUtils.h"
+#include "ofImageEncoders.h"
 #include "ofLog.h"
 #include "ofPictureDecoders.h"
 #include "ofPictureHeader.h"
@@ -114,15 +116,32 @@ FIBITMAP* fitForFormat(FIBITMAP* dib, FREE_IMAGE_FORMAT fif) {
   return fitted;
 }
 
-int saveFlags(FREE_IMAGE_FORMAT fif, int quality) {
-  if (fif != FIF_JPEG) return 0;
+// libjpeg's quality for an ofImageQualityType.
+int jpegQuality(int quality) {
   switch (quality) {
-    case OF_IMAGE_QUALITY_HIGH: return JPEG_QUALITYGOOD;
-    case OF_IMAGE_QUALITY_MEDIUM: return JPEG_QUALITYNORMAL;
-    case OF_IMAGE_QUALITY_LOW: return JPEG_QUALITYAVERAGE;
-    case OF_IMAGE_QUALITY_WORST: return JPEG_QUALITYBAD;
-    default: return JPEG_QUALITYSUPERB;
+    case OF_IMAGE_QUALITY_HIGH: return 75;
+    case OF_IMAGE_QUALITY_MEDIUM: return 50;
+    case OF_IMAGE_QUALITY_LOW: return 25;
+    case OF_IMAGE_QUALITY_WORST: return 10;
+    default: return 100;
   }
+}
+
+// The file's bytes in a format other than PNG and JPEG, through FreeImage. Returns the
+// reason of a failure, empty on success.
+std::string encodeWithFreeImage(const ofPixels& pixels, FREE_IMAGE_FORMAT fif, std::vector<unsigned char>& bytes) {
+  FIBITMAP* dib = toFreeImage(pixels);
+  dib = dib ? fitForFormat(dib, fif) : nullptr;
+  if (!dib) return std::string(FreeImage_GetFormatFromFIF(fif)) + " cannot hold these pixels";
+  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+  bool encoded = FreeImage_SaveToMemory(fif, dib, memory, 0);
+  FreeImage_Unload(dib);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (encoded) encoded = FreeImage_AcquireMemory(memory, &data, &size) && size > 0;
+  if (encoded) bytes.assign(data, data + size);
+  FreeImage_CloseMemory(memory);
+  return encoded ? "" : "the encoder failed";
 }
 
 bool writeAll(int fd, const BYTE* data, size_t size) {
@@ -238,41 +257,33 @@ bool ofImage_<unsigned char>::loadImage(const std::string& path, int maxSide, in
   return true;
 }
 
-bool ofImage_<unsigned char>::saveImage(const std::string& path, int quality) {
-  startFreeImage();
-  if (!pixels.isAllocated()) {
-    ofLogError("ofImage") << "Couldn't save image to " << path << ": the image is empty";
+bool ofImage_<unsigned char>::saveImage(const std::string& path, int quality, std::string* failure) {
+  auto fail = [&](const std::string& reason) {
+    ofLogError("ofImage") << "Couldn't save image to " << path << ": " << reason;
+    if (failure) *failure = reason;
     return false;
-  }
+  };
+  startFreeImage();
+  if (!pixels.isAllocated()) return fail("the image is empty");
   std::string file = ofToDataPath(path);
   FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   std::error_code error;
   if (std::filesystem::is_regular_file(file, error)) fif = FreeImage_GetFileType(file.c_str(), 0);
   if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(file.c_str());
-  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(fif)) {
-    ofLogError("ofImage") << "Couldn't save image to " << path << ": no image format known by that name";
-    return false;
-  }
+  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(fif)) return fail("no image format known by that name");
 
-  FIBITMAP* dib = toFreeImage(pixels);
-  dib = dib ? fitForFormat(dib, fif) : nullptr;
-  if (!dib) {
-    ofLogError("ofImage") << "Couldn't save image to " << path << ": " << FreeImage_GetFormatFromFIF(fif)
-                          << " cannot hold these pixels";
-    return false;
+  // PNG and JPEG are written directly, the rest through FreeImage.
+  std::vector<unsigned char> bytes;
+  std::string reason;
+  if (fif == FIF_PNG) {
+    if (!ofEncodePng(pixels, bytes)) reason = "the encoder failed";
+  } else if (fif == FIF_JPEG) {
+    if (!ofEncodeJpeg(pixels, jpegQuality(quality), bytes)) reason = "the encoder failed";
+  } else {
+    reason = encodeWithFreeImage(pixels, fif, bytes);
   }
-  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-  bool encoded = FreeImage_SaveToMemory(fif, dib, memory, saveFlags(fif, quality));
-  FreeImage_Unload(dib);
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  if (encoded) encoded = FreeImage_AcquireMemory(memory, &data, &size) && size > 0;
-  std::string failure = encoded ? replaceFile(file, data, size) : "the encoder failed";
-  FreeImage_CloseMemory(memory);
-  if (!failure.empty()) {
-    ofLogError("ofImage") << "Couldn't save image to " << path << ": " << failure;
-    return false;
-  }
+  if (reason.empty()) reason = replaceFile(file, bytes.data(), bytes.size());
+  if (!reason.empty()) return fail(reason);
   return true;
 }
 

@@ -36,10 +36,12 @@ public:
   // a JPEG decodes at a reduced scale first), without ever holding it at full size.
   // sourceWidth and sourceHeight get the upright picture's own size (0 × 0 on failure).
   bool loadImage(const std::string& path, int maxSide, int& sourceWidth, int& sourceHeight);
-  // The format is the one of the file already at path, else the one its extension names.
+  // The format is the one of the file already at path, else the one its extension names;
+  // PNG and JPEG are written by ofImageEncoders.h, other formats by FreeImage.
   // quality (an ofImageQualityType) matters for JPEG only. A path whose format cannot be
-  // told, or a write that fails, logs one line and leaves any file already there as it was.
-  bool saveImage(const std::string& path, int quality = OF_IMAGE_QUALITY_BEST);
+  // told, or a write that fails, logs one line and leaves any file already there as it was;
+  // failure, when given, then receives the reason the line gives.
+  bool saveImage(const std::string& path, int quality = OF_IMAGE_QUALITY_BEST, std::string* failure = nullptr);
 
   void setFromPixels(const ofPixels& pixels);
   void resize(int width, int height);

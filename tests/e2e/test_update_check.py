@@ -6,7 +6,6 @@ import http.server
 import os
 import re
 import stat
-import subprocess
 import sys
 import tempfile
 import threading
@@ -14,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from lumivane_e2e import BUILD, Program, XServer  # noqa: E402
+from lumivane_e2e import BUILD, Program, XServer, window_text  # noqa: E402
 
 DIALOG = "^New version available$"
 DOCUMENT = "/api/appversions/QB7_LUMIVANE.inf"
@@ -161,15 +160,7 @@ class UpdateCheckTest(unittest.TestCase):
         return False
 
     def dialog_text(self, dialog):
-        """The dialog's words as they stand on the screen, read back by OCR."""
-        shot = os.path.join(self.browser.folder, "dialog.png")
-        big = os.path.join(self.browser.folder, "dialog-big.png")
-        self.x.run("import", "-window", dialog, shot)
-        self.x.run("convert", shot, "-resize", "300%", big)
-        # One thread: OpenMP's spinning threads crawl beside the program's software renderer.
-        r = subprocess.run(["tesseract", big, "-"], env=dict(os.environ, OMP_THREAD_LIMIT="1"),
-                           capture_output=True, text=True, timeout=60, check=True)
-        return " ".join(r.stdout.split())
+        return window_text(self.x, dialog, self.browser.folder)
 
     def click(self, x, y):
         self.x.run("xdotool", "mousemove", "--sync", str(x), str(y))

@@ -264,3 +264,15 @@ def colour_pixels(image, rgb, box=None, tolerance=40, step=2):
             if all(abs(p[i] - rgb[i]) <= tolerance for i in range(3)):
                 found.append((x, y))
     return found
+
+
+def window_text(xserver, window, folder):
+    """A window's words as they stand on the screen, read back by OCR."""
+    shot = os.path.join(folder, "window-text.png")
+    big = os.path.join(folder, "window-text-big.png")
+    xserver.run("import", "-window", str(window), shot)
+    xserver.run("convert", shot, "-resize", "300%", big)
+    # One thread: OpenMP's spinning threads crawl beside the program's software renderer.
+    r = subprocess.run(["tesseract", big, "-"], env=dict(os.environ, OMP_THREAD_LIMIT="1"),
+                       capture_output=True, text=True, timeout=60, check=True)
+    return " ".join(r.stdout.split())
