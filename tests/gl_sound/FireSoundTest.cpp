@@ -97,10 +97,12 @@ TEST(FireSound, CrossedRowsStartItAndTheFirstFrameWithoutStopsIt) {
     const double first = seconds(begun);
     EXPECT_FALSE(app->fireSound.getIsPlaying()) << "the first frame without crossed rows stops it";
     runFrames(*app, none, 0.4);
-    // One crossed frame, then one without.
+    // A short crossing of a few frames: a single frame can start and stop the source within
+    // one mixing period, and then nothing of it is ever heard.
     begun = clock::now();
     app->plates = across;
     app->update();
+    runFrames(*app, across, 0.1);
     app->plates.clear();
     app->update();
     const double second = seconds(begun);
