@@ -72,6 +72,43 @@ TEST(JsonElement, TextThatIsNotOneJsonValueLogsUnableToParse) {
   }
 }
 
+// jsoncpp throws where nesting goes beyond its stack limit: open and parse give false instead.
+TEST(JsonElement, DeepNestingFailsWithoutThrowing) {
+  const int depth = 100000;
+  const std::string documents[] = {
+      std::string(depth, '[') + std::string(depth, ']'),
+      [&] {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "{\"a\":";
+        return text + "1" + std::string(depth, '}');
+      }(),
+      "{\"VERSION\":" + std::string(depth, '['),
+  };
+  LoopbackHttpServer server;
+  for (size_t i = 0; i < std::size(documents); ++i) {
+    SCOPED_TRACE(documents[i].substr(0, 20));
+    ofxJSONElement parsed;
+    bool ok = true;
+    EXPECT_NO_THROW(ok = parsed.parse(documents[i]));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(parsed.isNull());
+
+    const std::string path = "/deep" + std::to_string(i) + ".inf";
+    server.serve(path, {200, documents[i], 0});
+    const std::string file = writeTemp("deep.json", documents[i]);
+    for (const std::string& address : {file, server.base() + path}) {
+      ofxJSONElement json;
+      testing::internal::CaptureStdout();
+      ok = true;
+      EXPECT_NO_THROW(ok = json.open(address));
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ofxJSONElement:warning] Unable to parse " + address + "\n");
+      EXPECT_TRUE(json.isNull());
+    }
+    fs::remove(file);
+  }
+}
+
 TEST(JsonElement, AnyTopLevelValueParses) {
   for (const char* text : {"[1, 2]", "\"text\"", "3.5", "true", "null"}) {
     ofxJSONElement json;

@@ -179,6 +179,24 @@ TEST(VersionChecker, NoServiceEndsTheCheckQuietly) {
   EXPECT_TRUE(browser.calls().empty());
 }
 
+// A document the parser gives up on ends the check with the parse warning alone.
+TEST(VersionChecker, DeeplyNestedDocumentEndsWithTheParseWarning) {
+  VersionService service;
+  resetAlertStandIn(true);
+  service.serve("/api/appversions/DEEP.inf", {200, "{\"VERSION\":" + std::string(100000, '['), 0});
+  ofxVersionChecker checker;
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  checker.checkVersion("DEEP", "0.98");
+  const bool ended = waitUntilEnded(checker, 10);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(out, "[ofxJSONElement:warning] Unable to parse " + ofxVersionChecker::documentAddress("DEEP") + "\n");
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(questionsAsked().empty());
+}
+
 // The checker may be destroyed while its thread still runs: the thread goes on with its own
 // copies, and the destruction waits neither for the service nor for the user.
 TEST(VersionChecker, OutlivesItsCheckerWithoutDelayingIt) {
