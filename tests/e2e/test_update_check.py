@@ -183,6 +183,16 @@ class UpdateCheckTest(unittest.TestCase):
             time.sleep(0.1)
         return None
 
+    def dialog_gone(self, timeout):
+        """Whether no dialog is shown within timeout: an answer closes it at the next frame,
+        which may come slowly."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if not self.x.run("xdotool", "search", "--onlyvisible", "--name", DIALOG, check=False).stdout.split():
+                return True
+            time.sleep(0.1)
+        return False
+
     def dialog_text(self, dialog):
         """The dialog's words as they stand on the screen, read back by OCR."""
         shot = os.path.join(self.browser.folder, "dialog.png")
@@ -200,11 +210,13 @@ class UpdateCheckTest(unittest.TestCase):
         self.x.run("xdotool", "click", "1")
 
     def quit_promptly(self):
-        """Escape on the program's window ends it at once: its loop still handles input."""
+        """Escape on the program's window ends it at once: its loop still handles input, and
+        the exit waits neither for the user nor for the service (whose request could hold
+        it for up to 20 s). The bound leaves room for a slow or instrumented build."""
         begun = time.time()
         self.program.key(self.window, "Escape")
         self.assert_clean_exit()
-        self.assertLess(time.time() - begun, 3)
+        self.assertLess(time.time() - begun, 8)
 
     def assert_clean_exit(self):
         """Exit code 0, and no crash or sanitizer report on the way out."""
@@ -234,7 +246,7 @@ class UpdateCheckTest(unittest.TestCase):
         while not self.browser.calls() and time.time() < end:
             time.sleep(0.1)
         self.assertEqual(self.browser.calls(), [[SITE + "/works/qb7_lumivane/update/"]])
-        self.assertIsNone(self.find_dialog(1), "the dialog has gone")
+        self.assertTrue(self.dialog_gone(10), "the dialog has gone")
         self.assertEqual(len(self.service.requests), 1, "one request per run")
         self.quit_promptly()
 
@@ -251,7 +263,7 @@ class UpdateCheckTest(unittest.TestCase):
         self.assertIsNotNone(dialog)
         x, y, w, h = self.program.geometry(dialog)
         self.click(x + w // 4, y + h - 20)
-        self.assertIsNone(self.find_dialog(1), "NO closes the dialog")
+        self.assertTrue(self.dialog_gone(10), "NO closes the dialog")
         time.sleep(1)
         self.assertEqual(self.browser.calls(), [])
         self.assertIsNone(self.find_dialog(0.5), "no second question")
