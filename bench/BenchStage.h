@@ -1,6 +1,6 @@
 #pragma once
 // What the benchmarks share: the kit's own window, the stage's plates and one frame as the
-// kit's loop turns it. The stage's members are public, so a benchmark can replay its steps.
+// kit's loop turns it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -117,22 +117,35 @@ inline std::vector<ImageSet> makePlates(int count, bool hovered) {
   return plates;
 }
 
-// What the kit's loop does around the stage's draw, then the swap and glFinish.
-inline void drawFrame(testApp& app) {
+// What the kit's loop does before the stage's update: events, then calls queued for the
+// main thread.
+inline void pollEvents() {
+  glfwPollEvents();
+  ofRunMainThreadCalls();
+}
+
+// What the kit's loop does before the stage's draw: the viewport, the clear and its
+// default screen perspective.
+inline void clearWindow() {
   glViewport(0, 0, ofGetWidth(), ofGetHeight());
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   ofSetupScreenPerspective(ofGetWidth(), ofGetHeight(), ofGetOrientation(), true, 60, 0, 0);
-  app.draw();
+}
+
+// The swap, then glFinish so that the frame's work lands in the frame.
+inline void swapWindow() {
   glfwSwapBuffers(glfwGetCurrentContext());
   glFinish();
 }
 
+// One turn of the kit's loop.
 inline void frame(testApp& app) {
-  glfwPollEvents();
-  ofRunMainThreadCalls();
+  pollEvents();
   app.update();
-  drawFrame(app);
+  clearWindow();
+  app.draw();
+  swapWindow();
 }
 
 }  // namespace bench

@@ -1,13 +1,10 @@
 // Cost of saving the long picture (2880 × 1080 RGBA), from the save dialog's return to the
 // file written, as PNG and as JPEG: the median over 15 saves of the whole save and of its
-// two halves, (a) compose and read-back: the composite buffer, the canvas drawn again
-// without outlines, recording and canvas side by side, readToPixels; (b) encoding:
-// ofImage::setFromPixels and saveImage. For comparison the PNG case also times ImageMagick's
-// convert on the same pixels, process start and reading of the raw file included.
-//
-// testApp::saveImage opens a modal dialog first, so the benchmark does not call it: it
-// replays the steps that follow the dialog from here (the stage's members are public). The
-// replay must follow testApp::saveImage.
+// two halves, the stage's own steps that follow the save dialog: (a) compose and read-back
+// (testApp::composeLongPicture: the canvas drawn again without outlines, recording and canvas
+// side by side, read back); (b) encoding and writing (testApp::writeLongPicture). For
+// comparison the PNG case also times ImageMagick's convert on the same pixels, process start
+// and reading of the raw file included.
 //
 // The stage runs in the kit's own window with 10 plates, half of them across the slit and
 // one hovered, moving up and down while 1920 updates fill the whole recording. Each save
@@ -58,47 +55,6 @@ void recordMovingPlates(testApp& app) {
   glFinish();
 }
 
-// saveImage's steps after the dialog, up to the pixels in memory.
-void composeAndRead(testApp& app, ofPixels& pixels) {
-  ofFbo composite;
-  ofFbo::Settings settings;
-  settings.width = static_cast<int>(app.sceneWidth * 0.5f + app.sceneWidth);
-  settings.height = static_cast<int>(app.sceneHeight);
-  settings.internalformat = GL_RGBA;
-  settings.numSamples = 0;
-  settings.useDepth = false;
-  settings.useStencil = false;
-  composite.allocate(settings);
-  pixels.allocate(settings.width, settings.height, OF_IMAGE_COLOR_ALPHA);
-
-  app.canvasFbo.begin(true);
-  ofClear(0, 0, 0, 0);
-  for (ImageSet& entry : app.plates) {
-    glPushMatrix();
-    app.drawPlate(entry);
-    glPopMatrix();
-  }
-  app.canvasFbo.end();
-
-  composite.begin(true);
-  ofClear(0, 0, 0, 0);
-  app.slitFbo.draw(0, 0, app.sceneWidth, app.sceneHeight);
-  app.canvasFbo.draw(app.sceneWidth, 0, app.sceneWidth * 0.5f, app.sceneHeight);
-  composite.end();
-
-  composite.readToPixels(pixels, 0);
-}
-
-// saveImage's last steps: the pixels into a picture, the picture into the file.
-bool encodeAndWrite(ofPixels& pixels, const std::string& path) {
-  ofImage image;
-  image.setFromPixels(pixels);
-  bool saved = image.saveImage(path, 0);
-  image.clear();
-  pixels.clear();
-  return saved;
-}
-
 double fileKiB(const std::string& path) {
   std::error_code error;
   auto size = std::filesystem::file_size(path, error);
@@ -130,7 +86,7 @@ int runConvert(const std::string& raw, const std::string& out) {
 // The same pixels as raw RGBA through convert to PNG, kSaves times.
 void compareWithConvert(benchmark::State& state, testApp& app, const std::string& folder) {
   ofPixels pixels;
-  composeAndRead(app, pixels);
+  app.composeLongPicture(pixels);
   std::string raw = folder + "/long.rgba";
   {
     std::ofstream file(raw, std::ios::binary);
@@ -186,10 +142,10 @@ void BM_Save(benchmark::State& state) {
     std::filesystem::remove(path);
     ofPixels pixels;
     Clock::time_point start = Clock::now();
-    composeAndRead(*app, pixels);
+    app->composeLongPicture(pixels);
     double composeMs = millisSince(start);
     Clock::time_point encodeStart = Clock::now();
-    saved = encodeAndWrite(pixels, path) && saved;
+    saved = app->writeLongPicture(pixels, path) && saved;
     double encodeMs = millisSince(encodeStart);
     double ms = millisSince(start);
     compose.push_back(composeMs);

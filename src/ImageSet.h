@@ -10,6 +10,7 @@ struct ImageSet {
   bool hovered = false;   // under the mouse
   bool movingIn = false;  // flying in
   float moveEndTime = 0;  // elapsed seconds at which the fly-in ends
+  float moveStepTime = 0; // elapsed seconds of the fly-in's start, then of its latest step
   ofVec2f moveTarget;     // fly-in end point, canvas coordinates
   ofVec2f moveStart;      // fly-in start point
 };

@@ -28,6 +28,12 @@ std::string GetExtension(std::string path);
 
 // Loads a picture file (relative to the data root) into the texture; keeps no pixels.
 void loadByImage(ofTexture& texture, std::string path);
+// The image's pixels into a rectangle texture of its own size and channels.
+void uploadImage(ofTexture& texture, ofImage& image);
+// A colour buffer of w × h with alpha, without depth or stencil.
+ofFbo::Settings rgbaBuffer(int w, int h, int samples);
+// The four corners of a plate's rigid rectangle, in order around it.
+void plateCorners(const vxDrag2DPlate& plate, ofVec2f corners[4]);
 
 // The overlay's size: the window's, but never less than 853 × 480.
 int overlayWidth(int windowWidth);
@@ -53,11 +59,16 @@ int fireSize(int rowHits);
 void emitSmoke(vxPerticleSystem& smoke, const unsigned char* rowHits);
 
 // The stage: owns everything the program uses for the whole run. Created zero-filled,
-// so every plain member starts at zero, false or null.
+// so every plain member starts at zero, false or null. Its definitions are spread over
+// source files named for their concerns: testApp.cpp (set-up and the frame's steps),
+// testAppRecording.cpp, testAppInput.cpp, testAppPicking.cpp, testAppOverlay.cpp,
+// testAppRibbon.cpp, testAppSaving.cpp and testAppScene.cpp.
 class testApp : public ofBaseApp {
 public:
   void setup() override;
+  // Runs updateSteps in order.
   void update() override;
+  // Runs drawSteps in order.
   void draw() override;
   // Stops the audio input before the stage is destroyed.
   void exit() override;
@@ -72,6 +83,55 @@ public:
   void dragEvent(ofDragInfo dragInfo) override;
   void gotMessage(ofMessage msg) override;
 
+  // One step of a frame: what it does, and the member that does it. update and draw run
+  // these lists; the frame benchmark runs the same lists and times each step.
+  struct FrameStep {
+    const char* name;
+    void (testApp::*run)();
+  };
+  static const std::vector<FrameStep> updateSteps;
+  static const std::vector<FrameStep> drawSteps;
+
+  // The update's steps, in their order.
+  // Outside view state 1 the scene turns by itself, speeding up to 0.17 degree per frame;
+  // in view state 1 the turning comes to rest.
+  void autoRotate();
+  // Fly-ins, then every plate's glide and bend.
+  void movePlates();
+  // Latest onset into the history; the history laid along the ribbon as depth.
+  void updateRibbonWave();
+  // The newest camera frame into the camera's texture.
+  void updateCamera();
+  // The GL state of the off-screen passes, then every plate into the canvas.
+  void renderCanvas();
+  // The recording moves one pixel to the left and the canvas's slit column lands at its
+  // right end.
+  void recordSlitColumn();
+  // The outlines of hovered plates onto the canvas, after the slit column was taken.
+  void drawHoverOutlines();
+  // Refills slitHits: per slit row, the plates that cross the slit there.
+  void countSlitHits();
+  // Plates neither held nor flying that have left the canvas.
+  void removeDepartedPlates();
+  // The fire sound plays while any slit row is crossed.
+  void updateFireSound();
+
+  // The draw's steps, in their order.
+  // The perspective: the plane z = 0 maps one unit to one window pixel, y down.
+  void setupPerspective();
+  // The scene's fit into the window and its turn, each a pushed matrix; the light.
+  void beginScene();
+  void drawSkyBox();
+  // The canvas quad at the slit and the ribbon flowing out of it.
+  void drawCanvasAndRibbon();
+  // Leaves the slab's translation pushed for the fire and smoke.
+  void drawGlassSlab();
+  void drawFireAndSmoke();
+  // Pops the matrices the scene pushed; the overlay then draws in window pixels.
+  void endScene();
+  // The buttons, the info view and the dissolve between them, in window pixels.
+  void drawTools();
+
   // A corner of the plate's rigid rectangle lies strictly inside the canvas.
   bool isInbox(ImageSet& imageSet);
   // Makes sky box entry index, wrapped into range, the current one.
@@ -85,20 +145,20 @@ public:
   ofVec2f convertInserterPos(float x, float y, float margin);
   // A plate as the canvas shows it, without its outline.
   void drawPlate(ImageSet& entry);
-  // Refills slitHits; true when any row is crossed.
-  bool countSlitHits();
   void addCameraPlate();
   // A random start turn of a new plate: within ten degrees either way, in steps of 0.001.
   float startAngle();
+  // Asks for a path, then saves the long picture there.
   void saveImage();
+  // The recording and the canvas, without hover outlines, side by side into pixels
+  // (2880 x 1080).
+  void composeLongPicture(ofPixels& pixels);
+  // The pixels into the file at path, in the format the path names; false when nothing
+  // was written. The pixels are released.
+  bool writeLongPicture(ofPixels& pixels, const std::string& path);
 
-  // U1: outside view state 1 the scene turns by itself, speeding up to 0.17 degree per
-  // frame; in view state 1 the turning comes to rest.
-  void autoRotate();
-  // D7: the buttons, the info view and the dissolve between them, in window pixels.
-  void drawTools();
   // drawTools for a window of the given size, at the time now in seconds.
-  void drawTools(int windowWidth, int windowHeight, float now);
+  void drawToolsAt(int windowWidth, int windowHeight, float now);
   // The info view's close button, title and instructions, for an overlay of the given size;
   // the caller draws the sheet under them.
   void drawInfoView(float width, float height);
@@ -118,10 +178,12 @@ public:
   void setupRibbonMesh();
   // The sample buffers and the history, then the audio input stream.
   void setupAudioInput();
-  // Latest onset into the history; the history laid along the ribbon as depth.
-  void updateRibbonWave();
   // The recorded picture as the ribbon, in the canvas quad's matrix (origin at the slit).
   void drawRibbon();
+  // The rollover and dissolve programs; one that fails is logged and never used.
+  void setupOverlayPrograms();
+  // The glass slab's program, then the sky box's.
+  void setupScenePrograms();
 
   ofFbo canvasFbo;
   ofFbo slitFbo;
@@ -186,9 +248,10 @@ public:
   int skyboxIndex;
   ofxVersionChecker versionChecker;
 
-private:
-  // The plate flies from start to the canvas centre in 0.333 s.
+  // The plate flies from start to the canvas centre in 0.333 s of updates.
   void startFlyIn(ImageSet& entry, ofVec2f start);
+
+private:
   // A picture filled with coloured noise where it is not transparent, fully opaque.
   void drawRollover(ofTexture& picture, float x, float y);
 };

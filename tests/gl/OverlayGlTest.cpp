@@ -108,7 +108,7 @@ protected:
   ofPixels frame(float now, int windowWidth = W) {
     target.begin(true);
     ofClear(0, 0, 0, 0);
-    app->drawTools(windowWidth, H, now);
+    app->drawToolsAt(windowWidth, H, now);
     target.end();
     ofPixels pixels;
     target.readToPixels(pixels);

@@ -158,28 +158,95 @@ TEST_F(StageRecording, AHoveredPlateShowsItsOutlineOnTheCanvasButNotInTheRecordi
   EXPECT_EQ(greenRecorded, 0);
 }
 
+// Waits until the stage's clock reads t.
+void until(float t) {
+  while (ofGetElapsedTimef() < t) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// Updates until no plate flies any more, at most for a while; false if one still does.
+bool flyAll(testApp& stage) {
+  const float deadline = ofGetElapsedTimef() + 20;
+  while (ofGetElapsedTimef() < deadline) {
+    stage.update();
+    bool flying = false;
+    for (ImageSet& entry : stage.plates) flying = flying || entry.movingIn;
+    if (!flying) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  }
+  return false;
+}
+
 TEST_F(StageRecording, AFlyingPlateStopsJustShortOfItsTargetAfterTheFlight) {
   ImageSet entry = plateAt(-500, 540);
-  entry.movingIn = true;
-  entry.moveStart.set(-500, 540);
-  entry.moveTarget.set(480, 540);
-  entry.moveEndTime = ofGetElapsedTimef() + 0.333f;
+  app->startFlyIn(entry, ofVec2f(-500, 540));
   app->plates.push_back(entry);
   app->update();
   ASSERT_EQ(app->plates.size(), 1u) << "a flying plate outside the canvas is kept";
-  // The last step of the flight comes shortly before its end, the release after it.
-  auto until = [](float t) {
-    while (ofGetElapsedTimef() < t) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  };
-  until(entry.moveEndTime - 0.05f);
-  app->update();
-  EXPECT_TRUE(app->plates[0].movingIn);
-  until(entry.moveEndTime + 0.01f);
-  app->update();
+  // Updates at the frame rate; the last step of the flight comes shortly before its end,
+  // the release after it.
+  while (ofGetElapsedTimef() < app->plates[0].moveEndTime - 0.05f) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    app->update();
+    ASSERT_TRUE(app->plates[0].movingIn);
+  }
+  ASSERT_TRUE(flyAll(*app));
   ASSERT_EQ(app->plates.size(), 1u);
-  EXPECT_FALSE(app->plates[0].movingIn);
   EXPECT_NEAR(app->plates[0].plate.platePos.x, 480, 40);
   EXPECT_NEAR(app->plates[0].plate.platePos.y, 540, 1);
+}
+
+TEST_F(StageRecording, APlateWhoseFirstUpdateComesLateStillLandsOnTheCanvas) {
+  struct Case {
+    const char* what;
+    float lateBy;   // before the first update
+    float stallAt;  // a stall after this many on-time updates (0: none)
+  };
+  const Case cases[] = {{"first update a second late", 1.0f, 0}, {"a second's stall in the flight", 0, 1.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImageSet entry = plateAt(-500, 540);
+    app->plates.clear();
+    app->startFlyIn(entry, ofVec2f(-500, 540));
+    app->plates.push_back(entry);
+    until(ofGetElapsedTimef() + c.lateBy);
+    app->update();
+    if (c.stallAt > 0) {
+      for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        app->update();
+      }
+      until(ofGetElapsedTimef() + c.stallAt);
+    }
+    ASSERT_TRUE(flyAll(*app));
+    EXPECT_EQ(app->plates.size(), 1u) << "the plate arrived and stays";
+    if (app->plates.size() != 1) continue;
+    EXPECT_NEAR(app->plates[0].plate.platePos.x, 480, 120);
+    EXPECT_NEAR(app->plates[0].plate.platePos.y, 540, 1);
+  }
+}
+
+TEST_F(StageRecording, EveryPlateOfALargeDropOffTheCanvasArrives) {
+  // Large pictures take long to decode, all within the one drop event.
+  std::vector<std::string> files;
+  for (int i = 0; i < 3; ++i) {
+    std::string path = dir.file("large" + std::to_string(i) + ".png");
+    writeRaw(makeBitmap(3000, 2000, 24, [i](int x, int y) { return Rgba{(x + i * 40) & 255, y & 255, 90, 255}; }),
+             FIF_PNG, path);
+    files.push_back(path);
+  }
+  app->windowResized(1248, 702);
+  ofSetWindowShape(1248, 702);
+  app->viewState = 1;
+  ofDragInfo drop;
+  drop.files = files;
+  // The far left of the window maps off the canvas, so every plate flies in.
+  drop.position.set(5, 350);
+  app->dragEvent(drop);
+  ASSERT_EQ(app->plates.size(), 3u);
+  for (ImageSet& entry : app->plates) EXPECT_TRUE(entry.movingIn);
+  ASSERT_TRUE(flyAll(*app));
+  ASSERT_EQ(app->plates.size(), 3u) << "every plate of the drop arrived";
+  for (ImageSet& entry : app->plates) EXPECT_TRUE(app->isInbox(entry));
 }
 
 }  // namespace
