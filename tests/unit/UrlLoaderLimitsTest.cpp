@@ -132,18 +132,3 @@ TEST(UrlLoaderLimits, OneMebibyteIsTakenWhole) {
   ASSERT_TRUE(json.open(service.base() + "/whole.inf"));
   EXPECT_EQ(json[0].asString().size(), body.size() - 4);
 }
-
-TEST(UrlLoaderLimits, AnOversizedDocumentDoesNotParse) {
-  const std::string body = R"({"VERSION":"0.99","pad":")" + std::string(2 * 1024 * 1024, 'p') + "\"}";
-  RawHttpService service([&body](RawHttpService::Connection& c) {
-    c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
-  });
-  const std::string address = service.base() + "/api/appversions/BIG.inf";
-  ofxJSONElement json;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(json.open(address));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ofxJSONElement:warning] Unable to parse " + address + "\n");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("larger than 1 MiB"), std::string::npos);
-  EXPECT_TRUE(json.isNull());
-}

@@ -224,39 +224,41 @@ TEST(VersionChecker, NoOpensNothingAndAsksOnce) {
   EXPECT_TRUE(browser.calls().empty());
 }
 
-TEST(VersionChecker, NoServiceEndsTheCheckQuietly) {
+// A failure ends the check with the kit's own lines alone: no service at all, or a document
+// the parser gives up on (nesting beyond its limit).
+TEST(VersionChecker, FailuresEndTheCheckWithTheKitsLinesAlone) {
+  struct Case {
+    const char* appId;
+    const char* body;  // null: no service
+    const char* errorLine;
+  };
+  const std::string deep = "{\"VERSION\":" + std::string(100000, '[');
+  const Case cases[] = {{"QB7_LUMIVANE", nullptr, "[error] ofURLFileLoader "}, {"DEEP", deep.c_str(), nullptr}};
   FakeBrowser browser;
   resetAlertStandIn(true);
-  ofxVersionChecker checker;
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  checker.checkVersion("QB7_LUMIVANE", "0.98");
-  const bool ended = waitUntilEnded(checker, 10);
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(ended);
-  EXPECT_NE(err.find("[error] ofURLFileLoader "), std::string::npos) << err;
-  EXPECT_EQ(out, "[ofxJSONElement:warning] Unable to parse " + ofxVersionChecker::documentAddress("QB7_LUMIVANE") + "\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.appId);
+    std::unique_ptr<VersionService> service;
+    if (c.body) {
+      service = std::make_unique<VersionService>();
+      service->serve("/api/appversions/" + std::string(c.appId) + ".inf", {200, c.body, 0});
+    }
+    ofxVersionChecker checker;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    checker.checkVersion(c.appId, "0.98");
+    const bool ended = waitUntilEnded(checker, 10);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(out, "[ofxJSONElement:warning] Unable to parse " + ofxVersionChecker::documentAddress(c.appId) + "\n");
+    if (c.errorLine)
+      EXPECT_EQ(err.rfind(c.errorLine, 0), 0u) << err;
+    else
+      EXPECT_EQ(err, "");
+  }
   EXPECT_TRUE(questionsAsked().empty());
   EXPECT_TRUE(browser.calls().empty());
-}
-
-// A document the parser gives up on ends the check with the parse warning alone.
-TEST(VersionChecker, DeeplyNestedDocumentEndsWithTheParseWarning) {
-  VersionService service;
-  resetAlertStandIn(true);
-  service.serve("/api/appversions/DEEP.inf", {200, "{\"VERSION\":" + std::string(100000, '['), 0});
-  ofxVersionChecker checker;
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  checker.checkVersion("DEEP", "0.98");
-  const bool ended = waitUntilEnded(checker, 10);
-  const std::string out = testing::internal::GetCapturedStdout();
-  const std::string err = testing::internal::GetCapturedStderr();
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(out, "[ofxJSONElement:warning] Unable to parse " + ofxVersionChecker::documentAddress("DEEP") + "\n");
-  EXPECT_EQ(err, "");
-  EXPECT_TRUE(questionsAsked().empty());
 }
 
 // The checker may be destroyed while its thread still runs: the thread goes on with its own
