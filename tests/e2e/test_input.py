@@ -78,6 +78,33 @@ class InputTest(unittest.TestCase):
         self.assertNotIn("notes.txt", err + self.program.stdout(), "other extensions are skipped silently")
         self.assertIsNone(self.program.proc.poll())
 
+    def test_files_named_with_line_breaks_are_logged_on_one_line_each_and_still_dropped(self):
+        self.start()
+        broken = {"broken\nname.png": "broken\\nname.png", "also\r\nbroken.png": "also\\r\\nbroken.png"}
+        for name in broken:
+            with open(os.path.join(self.files, name), "w") as f:
+                f.write("not a picture")
+        picture = write_solid_png(os.path.join(self.files, "two\nlines.png"), (160, 120), MAGENTA)
+        point = self.at(0.72, 0.5)
+        paths = [os.path.join(self.files, name) for name in broken] + [picture]
+        xdnd_drop.drop(paths, point, window=int(self.wid), display=self.x.display)
+        near = (point[0] - 100, point[1] - 80, point[0] + 100, point[1] + 80)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            if "broken.png" in self.program.stderr() and colour_pixels(self.shot("dropped.png"), MAGENTA, near):
+                break
+            time.sleep(0.3)
+        self.assertGreater(len(colour_pixels(self.shot("dropped.png"), MAGENTA, near)), 200,
+                           "the picture named with a line break becomes a plate")
+        log = self.program.stdout() + self.program.stderr()
+        lines = log.split("\n")
+        for shown in broken.values():
+            self.assertIn("Couldn't load image from " + self.files + "/" + shown, log)
+        self.assertEqual(len([line for line in lines if self.files in line]), 2, lines)
+        self.assertFalse([line for line in lines if line.startswith(("name.png", "broken.png"))],
+                         "no line starts in the middle of a name")
+        self.assertIsNone(self.program.proc.poll())
+
     def test_a_picture_dropped_off_the_canvas_flies_to_the_canvas_centre(self):
         self.start()
         self.turn_scene()

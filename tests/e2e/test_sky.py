@@ -13,8 +13,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xdnd_drop  # noqa: E402
 from PIL import Image  # noqa: E402
-from lumivane_e2e import (Program, XServer, close_info_view, drag_mouse,  # noqa: E402
-                          program_with_data, write_solid_png)
+from lumivane_e2e import (Program, XServer, bind_keysyms, close_info_view,  # noqa: E402
+                          drag_mouse, program_with_data, write_solid_png)
 
 # Screenshots are compared at a quarter of their size: enough for whole-picture changes.
 SCALE = 4
@@ -96,6 +96,23 @@ class SkyTest(unittest.TestCase):
         self.assertLess(difference(back, round_trip), difference(second, back) / 3)
         self.assertIsNone(p.proc.poll(), "the program keeps running")
         self.assertNotIn("sky box", p.stdout())
+
+    def test_letters_whose_codes_pass_for_the_arrow_keys_leave_the_sky_alone(self):
+        # T with caron is U+0164 = 356 and T with stroke U+0166 = 358, the codes the stage
+        # knows as the left and the right arrow.
+        bind_keysyms(self.x, ["Tcaron", "Tslash"])
+        p, wid = self.start()
+        first = window_pixels(self.x, p, wid, "first")
+        for letter in ("Tcaron", "Tslash", "Tcaron"):
+            p.key(wid, letter)
+        time.sleep(0.7)
+        typed = window_pixels(self.x, p, wid, "after-letters")
+        p.key(wid, "Right")
+        time.sleep(0.7)
+        switched = window_pixels(self.x, p, wid, "after-right")
+        self.assertLess(difference(first, typed), difference(typed, switched) / 3,
+                        "the letters do not switch the sky, the arrow key right after them does")
+        self.assertIsNone(p.proc.poll(), "the program keeps running")
 
     def test_without_sky_boxes_the_program_runs_on_black_with_one_line(self):
         root = tempfile.mkdtemp(prefix="lumivane-data-")

@@ -120,6 +120,32 @@ class Program:
         shutil.rmtree(self.workdir, ignore_errors=True)
 
 
+def bind_keysyms(xserver, names):
+    """Puts the keysyms named (such as "Tcaron") on unused keys of the server's keyboard
+    map, so that xdotool can press them as keys of their own. Do it before the program
+    starts: xdotool's own way, a key remapped for the moment of the press, loses the letter
+    when the program reads its events after the map has been put back."""
+    from Xlib import XK, display as xdisplay
+    for group in ("latin2", "latin3", "latin4"):
+        XK.load_keysym_group(group)
+    keysyms = [XK.string_to_keysym(name) for name in names]
+    if not all(keysyms):
+        raise ValueError(f"unknown keysym among {names}")
+    disp = xdisplay.Display(xserver.display)
+    try:
+        first = disp.display.info.min_keycode
+        count = disp.display.info.max_keycode - first + 1
+        unused = [first + i for i, syms in enumerate(disp.get_keyboard_mapping(first, count))
+                  if not any(syms)]
+        if len(unused) < len(names):
+            raise RuntimeError("no unused keys left in the keyboard map")
+        for keysym, keycode in zip(keysyms, unused[-len(names):]):
+            disp.change_keyboard_mapping(keycode, [(keysym,)])
+        disp.sync()
+    finally:
+        disp.close()
+
+
 def program_with_data(root, change_data):
     """Lays out a copy of the program beside a copy of its data folder, lets change_data
     alter the copy, and returns the copied executable's path."""
