@@ -1,9 +1,9 @@
 #include "ofxVersionChecker.h"
 
-#include <cstdio>
 #include <thread>
 
 #include "ofLaunchBrowser.h"
+#include "ofLog.h"
 #include "ofxJSONElement.h"
 #include "ofxYesNoAlert.h"
 
@@ -11,76 +11,34 @@ namespace {
 // Characters of the announced text shown in the question at most: a longer text is cut there.
 const size_t shownLimit = 64;
 
-// Length of the UTF-8 sequence at text[i], or 0 when the bytes there are not UTF-8.
-size_t sequenceLength(const std::string& text, size_t i) {
-  auto byte = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
-  const unsigned c = byte(i);
-  if (c < 0x80) return 1;
-  size_t length = 0;
-  unsigned low = 0x80, high = 0xBF;  // range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) length = 2;
-  else if (c == 0xE0) length = 3, low = 0xA0;
-  else if (c == 0xED) length = 3, high = 0x9F;
-  else if (c >= 0xE1 && c <= 0xEF) length = 3;
-  else if (c == 0xF0) length = 4, low = 0x90;
-  else if (c >= 0xF1 && c <= 0xF3) length = 4;
-  else if (c == 0xF4) length = 4, high = 0x8F;
-  else return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (size_t k = 2; k < length; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+// Bytes of the escape or the UTF-8 character at text[at] of an escaped text.
+size_t unitLength(const std::string& text, size_t at) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c == '\\') {
+    const char kind = at + 1 < text.size() ? text[at + 1] : '\\';
+    return kind == 'x' ? 4 : kind == 'u' ? 6 : 2;
+  }
+  const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  for (size_t k = 1; k < length; ++k)
+    if (at + k >= text.size() || (static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return k;
   return length;
 }
 
-std::string escaped(const char* format, unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-// One character as the question shows it: control characters and line separators as
-// visible escapes, the backslash doubled so that an escape cannot be faked, a byte that
-// is not UTF-8 as its value. Printable characters stand as they are.
-std::string shownCharacter(const std::string& text, size_t at, size_t length) {
-  const unsigned c = static_cast<unsigned char>(text[at]);
-  if (length == 0) return escaped("\\x%02x", c);
-  if (length == 1) {
-    switch (c) {
-      case '\\': return "\\\\";
-      case '\0': return "\\0";
-      case '\t': return "\\t";
-      case '\n': return "\\n";
-      case '\r': return "\\r";
-      default: return c < 0x20 || c == 0x7F ? escaped("\\x%02x", c) : text.substr(at, 1);
-    }
-  }
-  const unsigned second = static_cast<unsigned char>(text[at + 1]);
-  if (c == 0xC2 && second < 0xA0) return escaped("\\u%04x", second);  // U+0080 to U+009F
-  if (length == 3 && c == 0xE2 && second == 0x80) {
-    const unsigned third = static_cast<unsigned char>(text[at + 2]);
-    if (third == 0xA8 || third == 0xA9) return escaped("\\u%04x", 0x2000 + third - 0x80);  // U+2028, U+2029
-  }
-  return text.substr(at, length);
-}
-
-// The announced text as the question shows it, with the escapes above, cut after 64 shown
-// characters (an escape counts with all its characters and is never split) and then given
-// an ellipsis, so that the question always fits the screen. Only the question uses it: the
-// comparison takes the whole text.
+// The announced text as the question shows it: control characters escaped as in log lines,
+// cut after 64 shown characters (an escape counts with all its characters and is never
+// split) and then given an ellipsis, so that the question always fits the screen. Only the
+// question uses it: the comparison takes the whole text.
 std::string shownVersion(const std::string& version) {
-  std::string shown;
+  const std::string escaped = ofEscapedText(version);
   size_t count = 0;
-  for (size_t i = 0; i < version.size();) {
-    const size_t length = sequenceLength(version, i);
-    const std::string piece = shownCharacter(version, i, length);
-    size_t characters = 0;
-    for (char b : piece) characters += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
-    if (count + characters > shownLimit) return shown + "\u2026";
-    shown += piece;
+  for (size_t i = 0; i < escaped.size();) {
+    const size_t length = unitLength(escaped, i);
+    const size_t characters = escaped[i] == '\\' ? length : 1;
+    if (count + characters > shownLimit) return escaped.substr(0, i) + "\u2026";
     count += characters;
-    i += length == 0 ? 1 : length;
+    i += length;
   }
-  return shown;
+  return escaped;
 }
 }  // namespace
 

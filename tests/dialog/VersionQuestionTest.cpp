@@ -43,7 +43,7 @@ TEST(VersionQuestion, FitsTheScreenShowsEveryCharacterAndCanBeAnswered) {
   const Case cases[] = {
       {"LONG_TEXT", "\"" + std::string(10000, '9') + "\"", std::string(64, '9') + ellipsis},
       {"LINE_BREAKS", "\"0.99" + repeat("\\n", 200) + "\"", "0.99" + repeat("\\n", 30) + ellipsis},
-      {"NUL_INSIDE", "\"0.98\\u0000 and more\"", "0.98\\0 and more"},
+      {"NUL_INSIDE", "\"0.98\\u0000 and more\"", "0.98\\x00 and more"},
   };
   LoopbackHttpServer service(portOf(LUMIVANE_VERSION_SERVICE_URL));
   FakeBrowser browser;

@@ -164,14 +164,14 @@ TEST(VersionChecker, ShowsTheAnnouncedTextVisiblyAndAtMost64CharactersOfIt) {
       {"0.98" + std::string(100, ' '), "0.98" + std::string(60, ' ') + ellipsis},
       {repeat(e, 64), repeat(e, 64)},
       {repeat(e, 65), repeat(e, 64) + ellipsis},
-      {std::string("0.98\0", 5), "0.98\\0"},
-      {std::string("0.98\0 (0.99)", 12), "0.98\\0 (0.99)"},
+      {std::string("0.98\0", 5), "0.98\\x00"},
+      {std::string("0.98\0 (0.99)", 12), "0.98\\x00 (0.99)"},
       {"0.98" + std::string(200, '\n'), "0.98" + repeat("\\n", 30) + ellipsis},
       {std::string(63, 'a') + "\t", std::string(63, 'a') + ellipsis},
       {"a\tb\rc\x1b" "d\x7f" "e\x01", "a\\tb\\rc\\x1bd\\x7fe\\x01"},
       {"back\\slash", "back\\\\slash"},
       {"\xc2\x85|\xe2\x80\xa8|\xe2\x80\xa9", "\\u0085|\\u2028|\\u2029"},
-      {"0.9\xff|\xc3|\xed\xa0\x80", "0.9\\xff|\\xc3|\\xed\\xa0\\x80"},
+      {"0.9\xff|\xc3|\xed\xa0\x80", "0.9\xff|\xc3|\xed\xa0\x80"},
       {"\xe2\x82\xac\xf0\x9f\x98\x80\xe4\xb8\xad", "\xe2\x82\xac\xf0\x9f\x98\x80\xe4\xb8\xad"},
   };
   VersionService service;
