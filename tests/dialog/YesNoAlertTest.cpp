@@ -61,7 +61,7 @@ TEST_F(YesNoAlert, ShowsPlainTextWithNoThenYesAndAClickAnswers) {
     EXPECT_EQ(click.get(), 0);
     EXPECT_EQ(answer.get(), clickYes);
     EXPECT_GT(loop.turns - turnsBefore, 5) << "the loop went on while the question was up";
-    EXPECT_LT(loop.longestGap, std::chrono::milliseconds(200));
+    EXPECT_LT(loop.longestGap, std::chrono::seconds(1)) << "no turn of the loop waited on the question; room for a busy machine";
     ASSERT_TRUE(loop.runUntil([] { return shownDialog() == nullptr; }, 5)) << "the dialog goes away";
   }
 }

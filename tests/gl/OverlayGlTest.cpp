@@ -14,7 +14,10 @@
 
 namespace {
 
-// The overlay's noise, computed on the CPU in single precision the way the programs do.
+// The published classic 3-D noise, written out in scalar steps from its formula, in single
+// precision: the reference for where the programs' patterns fall. It is held to the values
+// worked out by another route (publishedNoise below), so a fault in the programs cannot
+// hide in a copy of them.
 float mod289(float x) { return x - std::floor(x * (1.0f / 289.0f)) * 289.0f; }
 float permute(float x) { return mod289((x * 34.0f + 1.0f) * x); }
 float fract(float x) { return x - std::floor(x); }
@@ -591,20 +594,11 @@ TEST_F(Overlay, TheDissolvesNoiseSpansNearlyZeroToOne) {
   EXPECT_LT(shownPixels(highFrame.time, 0.92f), W * H) << "some of it hidden until late in the fade";
 }
 
-TEST(OverlayNoise, StaysWithinAboutMinusOneToOneAndIsZeroOnTheLattice) {
-  float lo = 0, hi = 0;
-  for (int i = 0; i < 200000; ++i) {
-    float x = (i % 97) * 0.173f - 5, y = ((i / 97) % 89) * 0.211f + 100, z = (i / 8633) * 0.37f - 3;
-    float n = cnoise(x, y, z);
-    lo = std::min(lo, n);
-    hi = std::max(hi, n);
-  }
-  // The classic noise reaches a little beyond -1 and 1.
-  EXPECT_GT(lo, -1.25f);
-  EXPECT_LT(hi, 1.25f);
-  EXPECT_LT(lo, -0.6f) << "the noise uses its range";
-  EXPECT_GT(hi, 0.6f);
-  for (float p : {0.0f, 1.0f, 7.0f, -3.0f, 290.0f}) EXPECT_NEAR(cnoise(p, 2 * p, 5), 0.0f, 1e-6f) << p;
+TEST(OverlayNoise, TheTestsReferenceGivesThePublishedValues) {
+  for (const NoiseAt& p : publishedNoise)
+    EXPECT_NEAR((cnoise(p.posX * 0.002f, p.time * 0.001f, 0) + 1) * 0.5f, p.frameLost, 2e-5f)
+        << "pos.x " << p.posX << ", time " << p.time;
+  for (float p : {0.0f, 1.0f, 7.0f, -3.0f, 290.0f}) EXPECT_NEAR(cnoise(p, 2 * p, 5), 0.0f, 1e-6f) << "lattice " << p;
 }
 
 TEST_F(Overlay, DissolveShowsTheInfoViewWhereTheNoiseIsBelowTheFade) {
