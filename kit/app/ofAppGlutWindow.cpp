@@ -172,7 +172,7 @@ void ofAppGlutWindow::finish(int status) {
   app = nullptr;
   glfwDestroyWindow(window);
   glfwTerminate();
-  std::exit(status);
+  ofEndProcess(status);
 }
 
 int ofAppGlutWindow::getWidth() const {

@@ -61,6 +61,8 @@ std::mutex& logMutex() {
 }
 }  // namespace
 
+std::string ofEscapedText(const std::string& text) { return escaped(text); }
+
 std::string ofLogLine(ofLogLevel level, const std::string& module, const std::string& message) {
   std::string line = "[";
   if (module != "OF" && !module.empty()) line += escaped(module) + ":";

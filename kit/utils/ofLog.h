@@ -16,6 +16,8 @@ enum ofLogLevel {
 
 // The line as it is printed, escaped, without the newline.
 std::string ofLogLine(ofLogLevel level, const std::string& module, const std::string& message);
+// Text escaped as log lines escape it, for showing outside text elsewhere on one line.
+std::string ofEscapedText(const std::string& text);
 
 void ofLog(ofLogLevel level, const std::string& message);
 void ofLog(ofLogLevel level, const std::string& module, const std::string& message);
