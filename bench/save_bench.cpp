@@ -4,7 +4,7 @@
 // (testApp::composeLongPicture: the canvas drawn again without outlines, recording and canvas
 // side by side, read back); (b) encoding and writing (testApp::writeLongPicture). For
 // comparison the PNG case also times ImageMagick's convert on the same pixels, process start
-// and reading of the raw file included.
+// and reading of the raw file included, and gives the save's share of convert's time.
 //
 // The stage runs in the kit's own window with 10 plates, half of them across the slit and
 // one hovered, moving up and down while 1920 updates fill the whole recording. Each save
@@ -84,7 +84,7 @@ int runConvert(const std::string& raw, const std::string& out) {
 }
 
 // The same pixels as raw RGBA through convert to PNG, kSaves times.
-void compareWithConvert(benchmark::State& state, testApp& app, const std::string& folder) {
+void compareWithConvert(benchmark::State& state, testApp& app, const std::string& folder, double saveMs) {
   ofPixels pixels;
   app.composeLongPicture(pixels);
   std::string raw = folder + "/long.rgba";
@@ -113,7 +113,10 @@ void compareWithConvert(benchmark::State& state, testApp& app, const std::string
   const double median = percentile(times, 0.5), kib = fileKiB(out);
   state.counters["convert_png_ms"] = median;
   state.counters["convert_png_KiB"] = kib;
-  std::printf("  ImageMagick convert, the same RGBA pixels to PNG: median %.1f ms, %.0f KiB\n", median, kib);
+  state.counters["save_per_convert"] = saveMs / median;
+  std::printf("  ImageMagick convert, the same RGBA pixels to PNG: median %.1f ms, %.0f KiB; the save takes %.2f"
+              " of its time\n",
+              median, kib, saveMs / median);
 }
 
 void BM_Save(benchmark::State& state) {
@@ -145,7 +148,7 @@ void BM_Save(benchmark::State& state) {
     app->composeLongPicture(pixels);
     double composeMs = millisSince(start);
     Clock::time_point encodeStart = Clock::now();
-    saved = app->writeLongPicture(pixels, path) && saved;
+    saved = app->writeLongPicture(pixels, path).empty() && saved;
     double encodeMs = millisSince(encodeStart);
     double ms = millisSince(start);
     compose.push_back(composeMs);
@@ -164,7 +167,7 @@ void BM_Save(benchmark::State& state) {
   std::printf("%s, %d saves: median %.1f ms; compose and read-back median %.1f ms, encoding median %.1f ms;"
               " %.0f KiB\n",
               png ? "PNG" : "JPEG", kSaves, median, composeMedian, encodeMedian, kib);
-  if (png) compareWithConvert(state, *app, folder);
+  if (png) compareWithConvert(state, *app, folder, median);
   std::fflush(stdout);
 
   std::error_code error;

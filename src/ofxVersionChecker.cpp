@@ -3,8 +3,44 @@
 #include <thread>
 
 #include "ofLaunchBrowser.h"
+#include "ofLog.h"
 #include "ofxJSONElement.h"
 #include "ofxYesNoAlert.h"
+
+namespace {
+// Characters of the announced text shown in the question at most: a longer text is cut there.
+const size_t shownLimit = 64;
+
+// Bytes of the escape or the UTF-8 character at text[at] of an escaped text.
+size_t unitLength(const std::string& text, size_t at) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c == '\\') {
+    const char kind = at + 1 < text.size() ? text[at + 1] : '\\';
+    return kind == 'x' ? 4 : kind == 'u' ? 6 : 2;
+  }
+  const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  for (size_t k = 1; k < length; ++k)
+    if (at + k >= text.size() || (static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) return k;
+  return length;
+}
+
+// The announced text as the question shows it: control characters escaped as in log lines,
+// cut after 64 shown characters (an escape counts with all its characters and is never
+// split) and then given an ellipsis, so that the question always fits the screen. Only the
+// question uses it: the comparison takes the whole text.
+std::string shownVersion(const std::string& version) {
+  const std::string escaped = ofEscapedText(version);
+  size_t count = 0;
+  for (size_t i = 0; i < escaped.size();) {
+    const size_t length = unitLength(escaped, i);
+    const size_t characters = escaped[i] == '\\' ? length : 1;
+    if (count + characters > shownLimit) return escaped.substr(0, i) + "\u2026";
+    count += characters;
+    i += length;
+  }
+  return escaped;
+}
+}  // namespace
 
 ofxVersionChecker::~ofxVersionChecker() {
   // The thread is never joined and may still wait for the service or the user; once it has
@@ -47,7 +83,7 @@ void ofxVersionChecker::threadedFunction() {
   if (!(announced.isString() || announced.isBool() || announced.isNull())) return;
   const std::string version = announced.asString();
   if (version.empty() || version == running) return;
-  const std::string message = "There is a new version (" + version +
+  const std::string message = "There is a new version (" + shownVersion(version) +
                               ") of Lumivane available.\n\nWould you like to visit Quorbit website and view the update now?";
   if (!ofxYesNoAlert("New version available", message)) return;
   ofLaunchBrowser(updatePage(id));

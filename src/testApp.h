@@ -151,14 +151,15 @@ public:
   void addCameraPlate();
   // A random start turn of a new plate: within ten degrees either way, in steps of 0.001.
   float startAngle();
-  // Asks for a path, then saves the long picture there.
+  // Asks for a path, then saves the long picture there; tells the user when nothing was
+  // written.
   void saveImage();
   // The recording and the canvas, without hover outlines, side by side into pixels
   // (2880 x 1080).
   void composeLongPicture(ofPixels& pixels);
-  // The pixels into the file at path, in the format the path names; false when nothing
-  // was written. The pixels are released.
-  bool writeLongPicture(ofPixels& pixels, const std::string& path);
+  // The pixels into the file at path, in the format the path names; why nothing was
+  // written, or empty when the file was. The pixels are released.
+  std::string writeLongPicture(ofPixels& pixels, const std::string& path);
 
   // drawTools for a window of the given size, at the time now in seconds.
   void drawToolsAt(int windowWidth, int windowHeight, float now);

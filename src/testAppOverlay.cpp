@@ -6,21 +6,22 @@
 
 #include "testApp.h"
 
-// Classic three-dimensional gradient noise, about -1 to 1. Each fragment program of the
-// overlay carries its own copy. Lattice values are hashed by the permutation polynomial
-// (34x² + x) mod 289; a hash picks a point of a 7 × 7 grid folded onto the octahedron
-// |x| + |y| + |z| = 0.5, normalised with the first-order Taylor form of 1/sqrt(r) about
-// r = 0.7; the eight corner ramps are blended with the quintic fade.
+// Classic three-dimensional gradient noise, about -1 to 1, as the webgl-noise shaders give
+// it. Each fragment program of the overlay carries its own copy. Lattice values are hashed by
+// the permutation polynomial (34x² + x) mod 289; a hash picks a point of a 7 × 7 grid
+// (x in [0, 1), y in [-0.5, 0.5)) with z = 0.5 - |x| - |y|, folded where z <= 0, normalised
+// with the first-order Taylor form of 1/sqrt(r) about r = 0.7; the eight corner ramps are
+// blended with the quintic fade.
 const std::string cnoise_glsl = R"(
 float mod289(float x) { return x - floor(x * (1.0 / 289.0)) * 289.0; }
 vec3 mod289(vec3 x) { return x - floor(x * (1.0 / 289.0)) * 289.0; }
 float permute(float x) { return mod289((x * 34.0 + 1.0) * x); }
 
 vec3 latticeGradient(float hash) {
-  float gx = fract(hash * (1.0 / 7.0)) - 0.5;
+  float gx = fract(hash * (1.0 / 7.0));
   float gy = fract(floor(hash * (1.0 / 7.0)) * (1.0 / 7.0)) - 0.5;
   float gz = 0.5 - abs(gx) - abs(gy);
-  if (gz < 0.0) {
+  if (gz <= 0.0) {
     gx -= step(0.0, gx) - 0.5;
     gy -= step(0.0, gy) - 0.5;
   }

@@ -1,23 +1,35 @@
 // Saving the long picture: the recording and the canvas side by side, 2880 x 1080.
+#include <cctype>
 #include <string>
 
 #include "testApp.h"
+
+namespace {
+// What the user is told when a save wrote nothing: the headline, then where and why.
+std::string notSavedMessage(const std::string& path, std::string reason) {
+  if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
+  return "Your Long Slit was not saved\n" + path + "\n" + reason;
+}
+}  // namespace
 
 void testApp::saveImage() {
   ofFileDialogResult result = ofSystemSaveDialog("quorbit.png", "Save your Long Slit!");
   if (!result.bSuccess) return;
   ofPixels pixels;
   composeLongPicture(pixels);
-  writeLongPicture(pixels, result.getPath());
+  std::string failure = writeLongPicture(pixels, result.getPath());
+  // Besides the kit's log line, the user learns that nothing was written; the run goes on.
+  if (!failure.empty()) ofSystemAlertDialog(notSavedMessage(result.getPath(), failure));
 }
 
-bool testApp::writeLongPicture(ofPixels& pixels, const std::string& path) {
+std::string testApp::writeLongPicture(ofPixels& pixels, const std::string& path) {
   ofImage image;
   image.setFromPixels(pixels);
-  bool saved = image.saveImage(path, 0);
+  std::string failure;
+  image.saveImage(path, 0, &failure);
   image.clear();
   pixels.clear();
-  return saved;
+  return failure;
 }
 
 void testApp::composeLongPicture(ofPixels& pixels) {

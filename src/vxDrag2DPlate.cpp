@@ -24,29 +24,23 @@ float wrapAngle(double a) {
 
 void vxDrag2DPlate::setup(const std::string& path, ofVec2f pos, float angle, unsigned maxSize,
                           float cell) {
+  // The plate is drawn at most maxSize long (the saved canvas is at one canvas pixel a
+  // pixel), so a texture twice that size holds all that is ever shown; a larger picture is
+  // shrunk as it loads, never held whole, and shows no shimmer from being sampled far down.
+  GLint maxTexture = 0;
+  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &maxTexture);
+  int textureSide = static_cast<int>(2 * maxSize);
+  if (maxTexture > 0) textureSide = std::min(textureSide, static_cast<int>(maxTexture));
   ofImage image;
-  image.loadImage(path);
+  int pictureW = 0, pictureH = 0;
+  image.loadImage(path, textureSide, pictureW, pictureH);
   if (!image.getPixelsRef().isAllocated()) {
     clear();
     return;
   }
 
-  // A picture the GL cannot hold as one texture is shrunk to fit before the upload.
-  GLint maxTexture = 0;
-  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &maxTexture);
-  long long imageW = static_cast<long long>(image.getWidth());
-  long long imageH = static_cast<long long>(image.getHeight());
-  if (maxTexture > 0 && std::max(imageW, imageH) > maxTexture) {
-    // The longer side becomes the largest size; the other keeps the aspect.
-    int fitW = imageW >= imageH ? maxTexture : static_cast<int>(std::max(1LL, imageW * maxTexture / imageH));
-    int fitH = imageW >= imageH ? static_cast<int>(std::max(1LL, imageH * maxTexture / imageW)) : maxTexture;
-    ofLogNotice("vxDrag2DPlate") << path << ": " << image.getWidth() << " x " << image.getHeight()
-                                 << " is larger than the largest texture, shrunk to " << fitW
-                                 << " x " << fitH;
-    image.resize(fitW, fitH);
-  }
-
-  float longer = image.getWidth() > image.getHeight() ? image.getWidth() : image.getHeight();
+  // The plate's size comes from the picture's own size, whatever its texture's.
+  float longer = static_cast<float>(std::max(pictureW, pictureH));
   float scale = static_cast<float>(maxSize) > longer ? 1.0f : static_cast<float>(maxSize) / longer;
 
   const ofPixels& pixels = image.getPixelsRef();
@@ -58,8 +52,8 @@ void vxDrag2DPlate::setup(const std::string& path, ofVec2f pos, float angle, uns
   float texW = plateTexture.getWidth();
   float texH = plateTexture.getHeight();
   // A picture far longer than wide keeps at least one pixel across, so the mesh has a size.
-  int w = std::max(1, static_cast<int>(texW * scale));
-  int h = std::max(1, static_cast<int>(texH * scale));
+  int w = std::max(1, static_cast<int>(pictureW * scale));
+  int h = std::max(1, static_cast<int>(pictureH * scale));
   setup(w, h, static_cast<int>(texW), static_cast<int>(texH), pos, angle, false, cell);
   hasOwnTexture = meshReady;
   if (!meshReady) plateTexture.clear();

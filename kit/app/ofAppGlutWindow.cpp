@@ -85,8 +85,10 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int) {
   }
   glGetError();  // GLEW's start-up may leave a harmless error behind
 
+  glfwGetWindowSize(window, &windowWidth, &windowHeight);
   glfwSetWindowUserPointer(window, this);
   glfwSetFramebufferSizeCallback(window, [](GLFWwindow* win, int fw, int fh) { owner(win)->onFramebufferSize(fw, fh); });
+  glfwSetWindowSizeCallback(window, [](GLFWwindow* win, int ww, int wh) { owner(win)->onWindowSize(ww, wh); });
   glfwSetKeyCallback(window, [](GLFWwindow* win, int key, int, int action, int) { owner(win)->onKey(key, action); });
   glfwSetCharCallback(window, [](GLFWwindow* win, unsigned int c) { owner(win)->onChar(c); });
   glfwSetMouseButtonCallback(window, [](GLFWwindow* win, int b, int action, int) { owner(win)->onMouseButton(b, action); });
@@ -112,7 +114,7 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* runApp) {
     glfwPollEvents();
     ofRunMainThreadCalls();
     ofGtkPumpEvents();
-    if (!resizeDelivered) {
+    if (!appResized) {
       int fw = 0, fh = 0;
       glfwGetFramebufferSize(window, &fw, &fh);
       deliverResize(fw, fh);
@@ -136,11 +138,26 @@ void ofAppGlutWindow::drawFrame() {
 }
 
 void ofAppGlutWindow::deliverResize(int w, int h) {
-  if (resizeDelivered && w == resizedWidth && h == resizedHeight) return;
-  resizeDelivered = true;
+  if (appResized && w == resizedWidth && h == resizedHeight) return;
+  sizeKnown = true;
   resizedWidth = w;
   resizedHeight = h;
-  if (app) app->windowResized(w, h);
+  if (!app) return;
+  const bool first = !appResized;
+  appResized = true;
+  app->windowResized(w, h);
+  if (!first) return;
+  // Until now the app had no size to map a position or a key's effect by.
+  std::vector<std::function<void()>> held;
+  held.swap(heldInput);
+  for (const auto& event : held) event();
+}
+
+void ofAppGlutWindow::deliverInput(std::function<void()> event) {
+  if (appResized)
+    event();
+  else
+    heldInput.push_back(std::move(event));
 }
 
 void ofAppGlutWindow::requestExit(int status) {
@@ -155,18 +172,18 @@ void ofAppGlutWindow::finish(int status) {
   app = nullptr;
   glfwDestroyWindow(window);
   glfwTerminate();
-  std::exit(status);
+  ofEndProcess(status);
 }
 
 int ofAppGlutWindow::getWidth() const {
-  if (resizeDelivered) return resizedWidth;
+  if (sizeKnown) return resizedWidth;
   int w = 0, h = 0;
   if (window) glfwGetFramebufferSize(window, &w, &h);
   return w;
 }
 
 int ofAppGlutWindow::getHeight() const {
-  if (resizeDelivered) return resizedHeight;
+  if (sizeKnown) return resizedHeight;
   int w = 0, h = 0;
   if (window) glfwGetFramebufferSize(window, &w, &h);
   return h;
@@ -205,16 +222,29 @@ void ofAppGlutWindow::setBackground(float r, float g, float b, float a) {
   background[3] = a;
 }
 
+ofVec2f ofAppGlutWindow::toFramebuffer(double x, double y) const {
+  const double sx = windowWidth > 0 ? static_cast<double>(getWidth()) / windowWidth : 1.0;
+  const double sy = windowHeight > 0 ? static_cast<double>(getHeight()) / windowHeight : 1.0;
+  return ofVec2f(static_cast<float>(x * sx), static_cast<float>(y * sy));
+}
+
 void ofAppGlutWindow::onFramebufferSize(int w, int h) { deliverResize(w, h); }
+
+void ofAppGlutWindow::onWindowSize(int w, int h) {
+  windowWidth = w;
+  windowHeight = h;
+}
 
 void ofAppGlutWindow::onKey(int key, int action) {
   if (!app) return;
   if (action == GLFW_PRESS || action == GLFW_REPEAT) {
     int code = specialKeyCode(key);
     if (code >= 0) {
-      app->keyPressed(code);
-      if (code == 27) requestExit(0);
       pendingKey = -1;
+      deliverInput([this, code] {
+        app->keyPressed(code);
+        if (code == 27) requestExit(0);
+      });
     } else {
       pendingKey = key;  // its character follows through onChar
     }
@@ -226,22 +256,28 @@ void ofAppGlutWindow::onKey(int key, int action) {
       code = found->second;
       keyChars.erase(found);
     }
-    app->keyReleased(code);
+    deliverInput([this, code] { app->keyReleased(code); });
   }
 }
 
 void ofAppGlutWindow::onChar(unsigned int codepoint) {
   if (!app) return;
-  int code = static_cast<int>(codepoint);
-  if (pendingKey >= 0) keyChars[pendingKey] = code;
+  const int key = pendingKey;
   pendingKey = -1;
-  app->keyPressed(code);
+  // The app knows printable keys as their character below 256 and special keys as the GLUT
+  // code + 256: a character above 255 would pass for a special key (U+0164 for the left
+  // arrow) or for some other key, so neither its press nor its release is delivered.
+  if (codepoint > 255) return;
+  const int code = static_cast<int>(codepoint);
+  if (key >= 0) keyChars[key] = code;
+  deliverInput([this, code] { app->keyPressed(code); });
 }
 
 void ofAppGlutWindow::onMouseButton(int glfwButton, int action) {
   if (!app || !frameDrawn) return;
   int button = appButton(glfwButton);
-  int x = static_cast<int>(cursorX), y = static_cast<int>(cursorY);
+  const ofVec2f at = toFramebuffer(cursorX, cursorY);
+  int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
   app->mouseX = x;
   app->mouseY = y;
   if (action == GLFW_PRESS) {
@@ -259,7 +295,8 @@ void ofAppGlutWindow::onCursorPos(double x, double y) {
   cursorX = x;
   cursorY = y;
   if (!app || !frameDrawn) return;
-  int ix = static_cast<int>(x), iy = static_cast<int>(y);
+  const ofVec2f at = toFramebuffer(x, y);
+  int ix = static_cast<int>(at.x), iy = static_cast<int>(at.y);
   app->mouseX = ix;
   app->mouseY = iy;
   if (buttonsDown)
@@ -274,9 +311,13 @@ void ofAppGlutWindow::onCursorEnter(int entered) {
 
 void ofAppGlutWindow::onDrop(int count, const char** paths) {
   if (!app) return;
-  ofDragInfo info;
-  for (int i = 0; i < count; ++i) info.files.push_back(paths[i]);
+  std::vector<std::string> files(paths, paths + count);
   // During a drag GLFW reports the drag's position through the cursor callback.
-  info.position.set(static_cast<float>(cursorX), static_cast<float>(cursorY));
-  app->dragEvent(info);
+  const double x = cursorX, y = cursorY;
+  deliverInput([this, files, x, y] {
+    ofDragInfo info;
+    info.files = files;
+    info.position = toFramebuffer(x, y);
+    app->dragEvent(info);
+  });
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The program's one window and its frame loop, over GLFW with a compatibility-profile
 // OpenGL context (fixed function and GLSL with built-ins).
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ofConstants.h"
+#include "ofVec2f.h"
 
 struct GLFWwindow;
 class ofBaseApp;
@@ -35,8 +38,10 @@ public:
   // Ends the run after the current event: exit hook, the app deleted, process exit.
   void requestExit(int status);
 
-  // GLFW callbacks, public so the C callbacks can reach them.
+  // GLFW callbacks, public so the C callbacks can reach them. Keys and drops that come
+  // before the app's first windowResized are held and delivered right after it, in order.
   void onFramebufferSize(int w, int h);
+  void onWindowSize(int w, int h);
   void onKey(int key, int action);
   void onChar(unsigned int codepoint);
   void onMouseButton(int button, int action);
@@ -46,6 +51,10 @@ public:
 
 private:
   void deliverResize(int w, int h);
+  void deliverInput(std::function<void()> event);
+  // A point GLFW reports in window coordinates, in the framebuffer pixels that the app's
+  // sizes are given in (more of them than window coordinates on a scaled display).
+  ofVec2f toFramebuffer(double x, double y) const;
   void drawFrame();
   [[noreturn]] void finish(int status);
 
@@ -55,7 +64,11 @@ private:
   float background[4] = {0.78f, 0.78f, 0.78f, 1.0f};
   int resizedWidth = 0;
   int resizedHeight = 0;
-  bool resizeDelivered = false;
+  bool sizeKnown = false;   // resizedWidth and resizedHeight hold the last size seen
+  bool appResized = false;  // the app has had its first windowResized
+  std::vector<std::function<void()>> heldInput;
+  int windowWidth = 0;  // the window's size in window coordinates
+  int windowHeight = 0;
   bool frameDrawn = false;
   bool exitRequested = false;
   int exitStatus = 0;

@@ -1,5 +1,6 @@
 #include "ofAppRunner.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -28,6 +29,11 @@ void ofRunApp(ofBaseApp* app) {
 void ofExitHook() {
   ofSoundShutdown();
   ofCloseFreeImage();
+}
+
+void ofEndProcess(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 int ofGetWidth() { return runningWindow ? runningWindow->getWidth() : shapeWidth; }

@@ -21,3 +21,8 @@ void ofSetFrameRate(int fps);
 void ofBackground(int r, int g, int b, int a = 255);
 // Runs after the app's exit: shuts the sound and image libraries down.
 void ofExitHook();
+// Ends the process once the app and the kit have shut down: output flushed, but no static
+// destructors and no atexit handlers, since threads that are never joined (the update
+// check's) may still use the log, the main thread's call queue and the libraries' own
+// static objects until the very end.
+[[noreturn]] void ofEndProcess(int status);

@@ -5,15 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <vector>
 
 #include "ofGLUtils.h"
+#include "ofImageEncoders.h"
 #include "ofLog.h"
+#include "ofPictureDecoders.h"
+#include "ofPictureHeader.h"
 #include "ofUtils.h"
 
 namespace {
@@ -92,60 +94,6 @@ FIBITMAP* toFreeImage(const ofPixels& pixels) {
   return dib;
 }
 
-// Any picture FreeImage reads, as 24-bit colour, or 32-bit when it has transparency.
-FIBITMAP* toEightBitColour(FIBITMAP* dib) {
-  FIBITMAP* bitmap = dib;
-  switch (FreeImage_GetImageType(dib)) {
-    case FIT_BITMAP: break;
-    case FIT_UINT16: bitmap = FreeImage_ConvertTo8Bits(dib); break;
-    case FIT_RGB16: bitmap = FreeImage_ConvertTo24Bits(dib); break;
-    case FIT_RGBA16: bitmap = FreeImage_ConvertTo32Bits(dib); break;
-    case FIT_RGBF:
-    case FIT_RGBAF: bitmap = FreeImage_ToneMapping(dib, FITMO_DRAGO03, 0, 0); break;
-    default: bitmap = FreeImage_ConvertToStandardType(dib, TRUE); break;
-  }
-  if (!bitmap) return nullptr;
-  bool alpha = FreeImage_IsTransparent(bitmap) || FreeImage_GetColorType(bitmap) == FIC_RGBALPHA;
-  FIBITMAP* colour = alpha ? FreeImage_ConvertTo32Bits(bitmap) : FreeImage_ConvertTo24Bits(bitmap);
-  if (bitmap != dib) FreeImage_Unload(bitmap);
-  return colour;
-}
-
-// FreeImage reads no GIF header alone: the largest of the logical screen and the first
-// frame, from the file's own blocks.
-bool gifSize(const std::string& file, unsigned long long& w, unsigned long long& h) {
-  std::ifstream in(file, std::ios::binary);
-  unsigned char screen[13];
-  if (!in.read(reinterpret_cast<char*>(screen), sizeof screen)) return false;
-  w = screen[6] | screen[7] << 8;
-  h = screen[8] | screen[9] << 8;
-  if (screen[10] & 0x80) in.ignore(3 << ((screen[10] & 7) + 1));
-  for (int block = in.get(); block == 0x21; block = in.get()) {
-    in.get();
-    for (int n = in.get(); n > 0; n = in.get()) in.ignore(n);
-  }
-  in.unget();
-  unsigned char frame[9];
-  if (in.read(reinterpret_cast<char*>(frame), sizeof frame) && frame[0] == 0x2C) {
-    w = std::max<unsigned long long>(w, frame[5] | frame[6] << 8);
-    h = std::max<unsigned long long>(h, frame[7] | frame[8] << 8);
-  }
-  return true;
-}
-
-// The size the file's header promises, read without decoding any pixel; false when the
-// format cannot read its header alone.
-bool headerSize(FREE_IMAGE_FORMAT fif, const std::string& file, unsigned long long& w, unsigned long long& h) {
-  if (fif == FIF_GIF) return gifSize(file, w, h);
-  if (!FreeImage_FIFSupportsNoPixels(fif)) return false;
-  FIBITMAP* header = FreeImage_Load(fif, file.c_str(), FIF_LOAD_NOPIXELS);
-  if (!header) return false;
-  w = FreeImage_GetWidth(header);
-  h = FreeImage_GetHeight(header);
-  FreeImage_Unload(header);
-  return true;
-}
-
 // The bitmap in a depth the format can write (a JPEG has no alpha, a GIF has a palette),
 // or null when it takes none of ours. Takes dib over.
 FIBITMAP* fitForFormat(FIBITMAP* dib, FREE_IMAGE_FORMAT fif) {
@@ -168,15 +116,32 @@ FIBITMAP* fitForFormat(FIBITMAP* dib, FREE_IMAGE_FORMAT fif) {
   return fitted;
 }
 
-int saveFlags(FREE_IMAGE_FORMAT fif, int quality) {
-  if (fif != FIF_JPEG) return 0;
+// libjpeg's quality for an ofImageQualityType.
+int jpegQuality(int quality) {
   switch (quality) {
-    case OF_IMAGE_QUALITY_HIGH: return JPEG_QUALITYGOOD;
-    case OF_IMAGE_QUALITY_MEDIUM: return JPEG_QUALITYNORMAL;
-    case OF_IMAGE_QUALITY_LOW: return JPEG_QUALITYAVERAGE;
-    case OF_IMAGE_QUALITY_WORST: return JPEG_QUALITYBAD;
-    default: return JPEG_QUALITYSUPERB;
+    case OF_IMAGE_QUALITY_HIGH: return 75;
+    case OF_IMAGE_QUALITY_MEDIUM: return 50;
+    case OF_IMAGE_QUALITY_LOW: return 25;
+    case OF_IMAGE_QUALITY_WORST: return 10;
+    default: return 100;
   }
+}
+
+// The file's bytes in a format other than PNG and JPEG, through FreeImage. Returns the
+// reason of a failure, empty on success.
+std::string encodeWithFreeImage(const ofPixels& pixels, FREE_IMAGE_FORMAT fif, std::vector<unsigned char>& bytes) {
+  FIBITMAP* dib = toFreeImage(pixels);
+  dib = dib ? fitForFormat(dib, fif) : nullptr;
+  if (!dib) return std::string(FreeImage_GetFormatFromFIF(fif)) + " cannot hold these pixels";
+  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+  bool encoded = FreeImage_SaveToMemory(fif, dib, memory, 0);
+  FreeImage_Unload(dib);
+  BYTE* data = nullptr;
+  DWORD size = 0;
+  if (encoded) encoded = FreeImage_AcquireMemory(memory, &data, &size) && size > 0;
+  if (encoded) bytes.assign(data, data + size);
+  FreeImage_CloseMemory(memory);
+  return encoded ? "" : "the encoder failed";
 }
 
 bool writeAll(int fd, const BYTE* data, size_t size) {
@@ -252,71 +217,73 @@ ofImage_<unsigned char>& ofImage_<unsigned char>::operator=(const ofImage_& othe
 }
 
 bool ofImage_<unsigned char>::loadImage(const std::string& path) {
+  int sourceWidth = 0, sourceHeight = 0;
+  return loadImage(path, 0, sourceWidth, sourceHeight);
+}
+
+bool ofImage_<unsigned char>::loadImage(const std::string& path, int maxSide, int& sourceWidth, int& sourceHeight) {
   startFreeImage();
   clear();
+  sourceWidth = sourceHeight = 0;
   std::string file = ofToDataPath(path);
   std::error_code error;
+  ofDecodedPicture decoded;
   if (std::filesystem::is_regular_file(file, error)) {
-    // Content first: a file's name may lie about its format. TGA has no signature.
-    FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(file.c_str(), 0);
-    if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(file.c_str());
-    bool readable = fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif);
-    unsigned long long w = 0, h = 0;
-    if (readable && headerSize(fif, file, w, h) && (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)) {
+    // The content tells the format, never the name; anything but the four is refused here,
+    // before a decoder sees it.
+    ofPictureHeader header = ofReadPictureHeader(file);
+    unsigned long long w = header.width, h = header.height;
+    if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
       ofLogError("ofImage") << "Couldn't load image from " << path << ": its header claims " << w << " x " << h
                             << " pixels, more than " << kMaxSide << " a side or " << kMaxPixels << " in all";
       return false;
     }
-    FIBITMAP* dib = nullptr;
-    if (readable) dib = FreeImage_Load(fif, file.c_str(), fif == FIF_PNG ? PNG_IGNOREGAMMA : 0);
-    FIBITMAP* colour = dib ? toEightBitColour(dib) : nullptr;
-    if (colour) copyFromFreeImage(colour, pixels);
-    if (colour) FreeImage_Unload(colour);
-    if (dib) FreeImage_Unload(dib);
+    unsigned long long size = std::filesystem::file_size(file, error);
+    if (header.format != ofPictureFormat::unknown && !error && size >= header.leastBytes) {
+      decoded = ofDecodePicture(header.format, file, maxSide, pixels);
+    }
   }
-  if (!pixels.isAllocated()) {
+  if (decoded.outcome == ofDecodeOutcome::failed || !pixels.isAllocated()) {
+    pixels.clear();
     ofLogError("ofImage") << "Couldn't load image from " << path;
     return false;
   }
+  if (decoded.outcome == ofDecodeOutcome::cutShort) {
+    ofLogWarning("ofImage") << path << " ends early or is damaged: only part of the picture decoded, the rest is blank";
+  }
+  sourceWidth = decoded.sourceWidth;
+  sourceHeight = decoded.sourceHeight;
   textureStale = true;
   return true;
 }
 
-bool ofImage_<unsigned char>::saveImage(const std::string& path, int quality) {
-  startFreeImage();
-  if (!pixels.isAllocated()) {
-    ofLogError("ofImage") << "Couldn't save image to " << path << ": the image is empty";
+bool ofImage_<unsigned char>::saveImage(const std::string& path, int quality, std::string* failure) {
+  auto fail = [&](const std::string& reason) {
+    ofLogError("ofImage") << "Couldn't save image to " << path << ": " << reason;
+    if (failure) *failure = reason;
     return false;
-  }
+  };
+  startFreeImage();
+  if (!pixels.isAllocated()) return fail("the image is empty");
   std::string file = ofToDataPath(path);
   FREE_IMAGE_FORMAT fif = FIF_UNKNOWN;
   std::error_code error;
   if (std::filesystem::is_regular_file(file, error)) fif = FreeImage_GetFileType(file.c_str(), 0);
   if (fif == FIF_UNKNOWN) fif = FreeImage_GetFIFFromFilename(file.c_str());
-  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(fif)) {
-    ofLogError("ofImage") << "Couldn't save image to " << path << ": no image format known by that name";
-    return false;
-  }
+  if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(fif)) return fail("no image format known by that name");
 
-  FIBITMAP* dib = toFreeImage(pixels);
-  dib = dib ? fitForFormat(dib, fif) : nullptr;
-  if (!dib) {
-    ofLogError("ofImage") << "Couldn't save image to " << path << ": " << FreeImage_GetFormatFromFIF(fif)
-                          << " cannot hold these pixels";
-    return false;
+  // PNG and JPEG are written directly, the rest through FreeImage.
+  std::vector<unsigned char> bytes;
+  std::string reason;
+  if (fif == FIF_PNG) {
+    if (!ofEncodePng(pixels, bytes)) reason = "the encoder failed";
+  } else if (fif == FIF_JPEG) {
+    if (!ofEncodeJpeg(pixels, jpegQuality(quality), bytes)) reason = "the encoder failed";
+  } else {
+    reason = encodeWithFreeImage(pixels, fif, bytes);
   }
-  FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-  bool encoded = FreeImage_SaveToMemory(fif, dib, memory, saveFlags(fif, quality));
-  FreeImage_Unload(dib);
-  BYTE* data = nullptr;
-  DWORD size = 0;
-  if (encoded) encoded = FreeImage_AcquireMemory(memory, &data, &size) && size > 0;
-  std::string failure = encoded ? replaceFile(file, data, size) : "the encoder failed";
-  FreeImage_CloseMemory(memory);
-  if (!failure.empty()) {
-    ofLogError("ofImage") << "Couldn't save image to " << path << ": " << failure;
-    return false;
-  }
+  if (reason.empty()) reason = replaceFile(file, bytes.data(), bytes.size());
+  if (!reason.empty()) return fail(reason);
   return true;
 }
 

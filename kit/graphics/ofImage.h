@@ -25,14 +25,23 @@ public:
   ofImage_(const ofImage_& other);
   ofImage_& operator=(const ofImage_& other);
 
-  // path is taken under the data root. On failure logs "Couldn't load image from " + path
-  // and leaves the image empty (0 × 0). A picture whose header claims more than 32768
-  // pixels a side or 100 million in all is refused so, before any pixel is decoded.
+  // path is taken under the data root. Reads PNG, JPEG, GIF and TGA, told from the file's
+  // content whatever its name; a JPEG is turned upright by its Exif orientation. On failure
+  // logs "Couldn't load image from " + path and leaves the image empty (0 × 0): any other
+  // content, a file too short for the pixels its header claims, and a header that claims
+  // more than 32768 pixels a side or 100 million in all are refused so before any pixel is
+  // decoded. A JPEG or PNG that ends early keeps what decoded, with one warning line.
   bool loadImage(const std::string& path);
-  // The format is the one of the file already at path, else the one its extension names.
+  // The same, with a picture whose longer side passes maxSide shrunk to it (an area filter;
+  // a JPEG decodes at a reduced scale first), without ever holding it at full size.
+  // sourceWidth and sourceHeight get the upright picture's own size (0 × 0 on failure).
+  bool loadImage(const std::string& path, int maxSide, int& sourceWidth, int& sourceHeight);
+  // The format is the one of the file already at path, else the one its extension names;
+  // PNG and JPEG are written by ofImageEncoders.h, other formats by FreeImage.
   // quality (an ofImageQualityType) matters for JPEG only. A path whose format cannot be
-  // told, or a write that fails, logs one line and leaves any file already there as it was.
-  bool saveImage(const std::string& path, int quality = OF_IMAGE_QUALITY_BEST);
+  // told, or a write that fails, logs one line and leaves any file already there as it was;
+  // failure, when given, then receives the reason the line gives.
+  bool saveImage(const std::string& path, int quality = OF_IMAGE_QUALITY_BEST, std::string* failure = nullptr);
 
   void setFromPixels(const ofPixels& pixels);
   void resize(int width, int height);

@@ -5,13 +5,6 @@
 #include "ofGtk.h"
 
 namespace {
-std::string validText(const std::string& text) {
-  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-  std::string out = valid;
-  g_free(valid);
-  return out;
-}
-
 void onResponse(GtkDialog* dialog, gint response, gpointer data) {
   auto* onEnd = static_cast<std::function<void(int)>*>(data);
   (*onEnd)(response >= OF_ALERT_FIRST_BUTTON ? response : OF_ALERT_CLOSED);
@@ -27,18 +20,18 @@ void ofBeginAlertSheet(const std::string& headline, const std::string& body, con
     onEnd(OF_ALERT_CLOSED);
     return;
   }
-  const std::string title = validText(headline);
+  const std::string title = ofGtkValidText(headline);
   GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_QUESTION,
                                              GTK_BUTTONS_NONE, nullptr);
   // Set as properties, never as a format string; markup stays off.
-  g_object_set(dialog, "text", title.c_str(), "use-markup", FALSE, "secondary-text", validText(body).c_str(),
+  g_object_set(dialog, "text", title.c_str(), "use-markup", FALSE, "secondary-text", ofGtkValidText(body).c_str(),
                "secondary-use-markup", FALSE, nullptr);
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   int code = OF_ALERT_FIRST_BUTTON;
   for (const std::string& label : buttons) {
-    GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), validText(label).c_str(), code++);
+    GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), ofGtkValidText(label).c_str(), code++);
     gtk_button_set_use_underline(GTK_BUTTON(button), FALSE);
   }
   g_signal_connect_data(dialog, "response", G_CALLBACK(onResponse), new std::function<void(int)>(std::move(onEnd)),

@@ -26,3 +26,10 @@ void ofGtkPumpEvents() {
   if (gtkState != GtkStart::running) return;
   while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
 }
+
+std::string ofGtkValidText(const std::string& text) {
+  gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  std::string out = valid;
+  g_free(valid);
+  return out;
+}

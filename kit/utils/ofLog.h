@@ -1,6 +1,8 @@
 #pragma once
 // Logging: one line per message, "[" module ":" level "] " text, module left out for "OF".
 // Verbose, notice and warning go to standard output; error and fatal error to standard error.
+// Control characters in the module or text are printed escaped (\n, \t, \x1b, \u0085 ...),
+// and a backslash as \\, so that one message is always one line.
 #include <sstream>
 #include <string>
 
@@ -12,8 +14,10 @@ enum ofLogLevel {
   OF_LOG_FATAL_ERROR
 };
 
-// The line as it is printed, without the newline.
+// The line as it is printed, escaped, without the newline.
 std::string ofLogLine(ofLogLevel level, const std::string& module, const std::string& message);
+// Text escaped as log lines escape it, for showing outside text elsewhere on one line.
+std::string ofEscapedText(const std::string& text);
 
 void ofLog(ofLogLevel level, const std::string& message);
 void ofLog(ofLogLevel level, const std::string& module, const std::string& message);

@@ -25,18 +25,24 @@ void closeDialog(GtkWidget* dialog) {
   ofGtkPumpEvents();
 }
 
+// A dialog can be shown: on the main thread, with GTK running. Logs why not as caller.
+bool canShowDialog(const char* caller) {
+  if (!ofIsMainThread()) {
+    ofLogError(caller) << "called off the main thread; no dialog shown";
+    return false;
+  }
+  if (!ofGtkInit()) {
+    ofLogError(caller) << "GTK is not available; no dialog shown";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ofFileDialogResult ofSystemSaveDialog(std::string defaultName, std::string messageName) {
   ofFileDialogResult result;
-  if (!ofIsMainThread()) {
-    ofLogError("ofSystemSaveDialog") << "called off the main thread; no dialog shown";
-    return result;
-  }
-  if (!ofGtkInit()) {
-    ofLogError("ofSystemSaveDialog") << "GTK is not available; no dialog shown";
-    return result;
-  }
+  if (!canShowDialog("ofSystemSaveDialog")) return result;
 
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       messageName.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
@@ -63,4 +69,25 @@ ofFileDialogResult ofSystemSaveDialog(std::string defaultName, std::string messa
   }
   closeDialog(dialog);
   return result;
+}
+
+void ofSystemAlertDialog(std::string errorMessage) {
+  if (!canShowDialog("ofSystemAlertDialog")) {
+    ofLogError("ofSystemAlertDialog") << errorMessage;
+    return;
+  }
+  const std::string text = ofGtkValidText(errorMessage);
+  const size_t lineEnd = text.find('\n');
+  const std::string headline = text.substr(0, lineEnd);
+  const std::string details = lineEnd == std::string::npos ? "" : text.substr(lineEnd + 1);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, nullptr);
+  // Set as properties, never as a format string; markup stays off.
+  g_object_set(dialog, "text", headline.c_str(), "use-markup", FALSE, nullptr);
+  if (!details.empty()) g_object_set(dialog, "secondary-text", details.c_str(), "secondary-use-markup", FALSE, nullptr);
+  gtk_window_set_title(GTK_WINDOW(dialog), headline.c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  closeDialog(dialog);
 }

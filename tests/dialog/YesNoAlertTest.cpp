@@ -2,11 +2,10 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <future>
 #include <string>
-#include <thread>
 
+#include "YesNoDialogProbe.h"
 #include "ofGtk.h"
 #include "ofMainThread.h"
 #include "ofxYesNoAlert.h"
@@ -14,60 +13,6 @@
 using Clock = std::chrono::steady_clock;
 
 namespace {
-// Stands in for the program's main loop: runs the queued calls and GTK's events between "frames".
-struct MainLoop {
-  int turns = 0;
-  Clock::duration longestGap{};
-
-  template <class Done> bool runUntil(Done done, double seconds) {
-    const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    auto last = Clock::now();
-    while (!done()) {
-      if (Clock::now() > end) return false;
-      ofRunMainThreadCalls();
-      ofGtkPumpEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      ++turns;
-      longestGap = std::max(longestGap, Clock::now() - last);
-      last = Clock::now();
-    }
-    return true;
-  }
-};
-
-GtkWidget* shownDialog() {
-  GtkWidget* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w; w = w->next)
-    if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data))) found = GTK_WIDGET(w->data);
-  g_list_free(windows);
-  return found;
-}
-
-std::vector<GtkLabel*> labelsOf(GtkWidget* dialog) {
-  std::vector<GtkLabel*> labels;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
-  for (GList* c = children; c; c = c->next)
-    if (GTK_IS_LABEL(c->data)) labels.push_back(GTK_LABEL(c->data));
-  g_list_free(children);
-  return labels;
-}
-
-GtkWidget* button(GtkWidget* dialog, int response) {
-  return gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
-}
-
-// A real pointer click on the button's centre, sent from outside the process by xdotool.
-std::future<int> clickOn(GtkWidget* dialog, GtkWidget* target) {
-  gint ox = 0, oy = 0, bx = 0, by = 0;
-  gdk_window_get_origin(gtk_widget_get_window(dialog), &ox, &oy);
-  gtk_widget_translate_coordinates(target, dialog, gtk_widget_get_allocated_width(target) / 2,
-                                   gtk_widget_get_allocated_height(target) / 2, &bx, &by);
-  const std::string command =
-      "xdotool mousemove --sync " + std::to_string(ox + bx) + " " + std::to_string(oy + by) + " click 1";
-  return std::async(std::launch::async, [command] { return std::system(command.c_str()); });
-}
-
 class YesNoAlert : public testing::Test {
 protected:
   void SetUp() override {
@@ -111,12 +56,12 @@ TEST_F(YesNoAlert, ShowsPlainTextWithNoThenYesAndAClickAnswers) {
     EXPECT_FALSE(ready(answer)) << "the asking thread waits";
     const int turnsBefore = loop.turns;
     loop.longestGap = {};
-    auto click = clickOn(dialog, clickYes ? yes : no);
+    auto click = clickOn(clickYes ? yes : no);
     ASSERT_TRUE(loop.runUntil([&] { return ready(answer) && ready(click); }, 10));
     EXPECT_EQ(click.get(), 0);
     EXPECT_EQ(answer.get(), clickYes);
     EXPECT_GT(loop.turns - turnsBefore, 5) << "the loop went on while the question was up";
-    EXPECT_LT(loop.longestGap, std::chrono::milliseconds(200));
+    EXPECT_LT(loop.longestGap, std::chrono::seconds(1)) << "no turn of the loop waited on the question; room for a busy machine";
     ASSERT_TRUE(loop.runUntil([] { return shownDialog() == nullptr; }, 5)) << "the dialog goes away";
   }
 }

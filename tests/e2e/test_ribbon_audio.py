@@ -128,7 +128,11 @@ class RibbonAudioTest(unittest.TestCase):
         try:
             p = self.start(env)
             wid = p.window()
-            time.sleep(1.5)
+            # Set-up says it once, late on a busy machine; the program then runs on.
+            end = time.time() + 15
+            while not stream_lines(p) and time.time() < end:
+                time.sleep(0.2)
+            time.sleep(0.5)
             self.assertIsNone(p.proc.poll(), "the program keeps running")
             lines = stream_lines(p)
             self.assertEqual(len(lines), 1, lines)

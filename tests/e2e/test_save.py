@@ -1,6 +1,7 @@
 """Saving the long picture from the running program: S, the dialog, the file."""
 
 import os
+import shutil
 import sys
 import tempfile
 import time
@@ -11,10 +12,18 @@ import save_dialog  # noqa: E402
 import xdnd_drop  # noqa: E402
 from PIL import Image  # noqa: E402
 from lumivane_e2e import (Program, XServer, close_info_view, colour_pixels, drag_mouse,  # noqa: E402
-                          write_solid_png)
+                          screenshot_until, window_text, write_solid_png)
 
 MAGENTA = (255, 0, 255)
 TITLE = "Save your Long Slit!"
+NOT_SAVED = "Your Long Slit was not saved"
+
+
+def wait_for_file(path, timeout=10):
+    end = time.monotonic() + timeout
+    while not os.path.exists(path) and time.monotonic() < end:
+        time.sleep(0.1)
+    return os.path.exists(path)
 
 
 class SaveTest(unittest.TestCase):
@@ -29,8 +38,12 @@ class SaveTest(unittest.TestCase):
         self.geo = self.program.geometry(self.wid)
 
     def tearDown(self):
+        keep = os.environ.get("LUMIVANE_KEEP_SHOTS")
+        if keep:
+            shutil.copytree(self.program.workdir, os.path.join(keep, os.path.basename(self.program.workdir)))
         self.program.stop()
         self.x.stop()
+        shutil.rmtree(self.out, ignore_errors=True)
 
     def at(self, fx, fy):
         x, y, w, h = self.geo
@@ -38,13 +51,14 @@ class SaveTest(unittest.TestCase):
 
     def press_s(self):
         self.program.key(self.wid, "s")
-        return save_dialog.wait_for_dialog(TITLE, pid=self.program.proc.pid, timeout=10)
+        return save_dialog.wait_for_dialog(TITLE, pid=self.program.proc.pid, timeout=30)
 
     def test_a_plate_pushed_across_the_slit_is_recorded_and_saved_beside_the_canvas(self):
         drag_mouse(self.x, self.at(0.1, 0.9), self.at(0.12, 0.9))  # turn the scene a little
         picture = write_solid_png(os.path.join(self.out, "m.png"), (200, 150), MAGENTA)
         xdnd_drop.drop([picture], self.at(0.7, 0.5), window=int(self.wid), display=self.x.display)
-        time.sleep(0.5)
+        screenshot_until(self.x, os.path.join(self.program.workdir, "dropped.png"),
+                         lambda im: len(colour_pixels(im, MAGENTA, (*self.at(0.6, 0.4), *self.at(0.8, 0.6)))) > 100)
         # Push it left by its centre onto the slit and leave it there for a while.
         drag_mouse(self.x, self.at(0.7, 0.5), self.at(0.5, 0.5), steps=20)
         time.sleep(2.0)
@@ -53,7 +67,7 @@ class SaveTest(unittest.TestCase):
         save_dialog.choose(dialog)  # the proposed name, in the home folder
         save_dialog.wait_gone(dialog)
         saved = os.path.join(self.program.workdir, "quorbit.png")
-        for _ in range(50):
+        for _ in range(300):
             if os.path.exists(saved):
                 break
             time.sleep(0.1)
@@ -74,13 +88,42 @@ class SaveTest(unittest.TestCase):
         jpeg = os.path.join(self.out, "long.jpg")
         save_dialog.choose(dialog, jpeg)
         save_dialog.wait_gone(dialog)
-        for _ in range(50):
+        for _ in range(300):
             if os.path.exists(jpeg):
                 break
             time.sleep(0.1)
         with Image.open(jpeg) as image:
             self.assertEqual(image.format, "JPEG")
             self.assertEqual(image.size, (2880, 1080))
+
+    def test_a_place_that_refuses_the_write_is_told_to_the_user_and_the_program_runs_on(self):
+        # Not even root makes files in sysfs.
+        refused = "/sys/lumivane-e2e-long.png"
+        dialog = self.press_s()
+        save_dialog.choose(dialog, refused)
+        self.assertTrue(save_dialog.wait_gone(dialog))
+        message = save_dialog.wait_for_dialog(NOT_SAVED, pid=self.program.proc.pid, timeout=30)
+        self.assertIsNotNone(message, "a message says that nothing was saved")
+        self.x.screenshot(os.path.join(self.program.workdir, "not-saved.png"))
+        text = window_text(self.x, message, self.program.workdir)
+        for words in (NOT_SAVED, "lumivane-e2e-long.png", "Permission denied", "OK"):
+            self.assertIn(words, text)
+        self.assertIn("[ofImage:error] Couldn't save image to " + refused + ": Permission denied",
+                      self.program.stderr())
+
+        save_dialog.press(message, "Return")
+        self.assertTrue(save_dialog.wait_gone(message), "Enter closes the message")
+        self.assertIsNone(self.program.proc.poll())
+        # The program goes on: it saves into a place that takes the file, then quits as usual.
+        dialog = self.press_s()
+        path = os.path.join(self.out, "after.png")
+        save_dialog.choose(dialog, path)
+        self.assertTrue(wait_for_file(path), "saved after the refusal")
+        with Image.open(path) as image:
+            self.assertEqual((image.format, image.size, image.mode), ("PNG", (2880, 1080), "RGBA"))
+        self.assertFalse(os.path.exists(refused))
+        self.program.key(self.wid, "Escape")
+        self.assertEqual(self.program.wait(), 0)
 
     def test_cancelling_writes_nothing_and_the_program_runs_on(self):
         dialog = self.press_s()

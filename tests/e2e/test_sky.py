@@ -13,8 +13,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xdnd_drop  # noqa: E402
 from PIL import Image  # noqa: E402
-from lumivane_e2e import (Program, XServer, close_info_view, drag_mouse,  # noqa: E402
-                          program_with_data, write_solid_png)
+from lumivane_e2e import (Program, XServer, bind_keysyms, close_info_view,  # noqa: E402
+                          drag_mouse, program_with_data, screenshot_until, write_solid_png)
 
 # Screenshots are compared at a quarter of their size: enough for whole-picture changes.
 SCALE = 4
@@ -48,6 +48,17 @@ def difference(a, b):
     return total / count
 
 
+def window_pixels_until(x, program, wid, name, done, timeout=15):
+    """window_pixels once done holds for them, or the last ones at the deadline: a busy
+    machine takes keys and draws its frames late."""
+    end = time.time() + timeout
+    while True:
+        pixels = window_pixels(x, program, wid, name)
+        if done(pixels) or time.time() > end:
+            return pixels
+        time.sleep(0.2)
+
+
 class SkyTest(unittest.TestCase):
     def setUp(self):
         self.x = XServer(1920, 1080)
@@ -76,26 +87,48 @@ class SkyTest(unittest.TestCase):
         self.assertLess(dark_share(first), 0.3, "the sky fills the window, not the black background")
 
         p.key(wid, "Right")
-        time.sleep(0.7)
-        second = window_pixels(self.x, p, wid, "after-right")
+        second = window_pixels_until(self.x, p, wid, "after-right", lambda px: difference(first, px) > 15)
         self.assertLess(dark_share(second), 0.3)
         self.assertGreater(difference(first, second), 15, "the right arrow shows another sky")
 
+        # The sky turns by itself meanwhile, the more the later the picture comes: the same sky
+        # turned still looks more like itself than like another.
         p.key(wid, "Left")
-        time.sleep(0.7)
-        back = window_pixels(self.x, p, wid, "after-left")
-        self.assertLess(difference(first, back), difference(second, back) / 3,
+        back = window_pixels_until(self.x, p, wid, "after-left",
+                                   lambda px: difference(first, px) < difference(second, px) / 1.5)
+        self.assertLess(difference(first, back), difference(second, back) / 1.5,
                         "the left arrow brings the first sky back")
 
-        # Three sky boxes: three steps to the left come round to the same one.
-        for _ in range(3):
+        # Three sky boxes: three steps to the left come round to the same one. The next key
+        # goes once the sky has changed, so that none is lost between two loads.
+        shown = back
+        for step in range(3):
             p.key(wid, "Left")
-            time.sleep(0.5)
-        time.sleep(0.5)
-        round_trip = window_pixels(self.x, p, wid, "round-trip")
-        self.assertLess(difference(back, round_trip), difference(second, back) / 3)
+            if step < 2:
+                before = shown
+                shown = window_pixels_until(self.x, p, wid, "step", lambda px: difference(before, px) > 15)
+        round_trip = window_pixels_until(self.x, p, wid, "round-trip",
+                                         lambda px: difference(back, px) < difference(second, px) / 1.5)
+        self.assertLess(difference(back, round_trip), difference(second, round_trip) / 1.5)
         self.assertIsNone(p.proc.poll(), "the program keeps running")
         self.assertNotIn("sky box", p.stdout())
+
+    def test_letters_whose_codes_pass_for_the_arrow_keys_leave_the_sky_alone(self):
+        # T with caron is U+0164 = 356 and T with stroke U+0166 = 358, the codes the stage
+        # knows as the left and the right arrow.
+        bind_keysyms(self.x, ["Tcaron", "Tslash"])
+        p, wid = self.start()
+        first = window_pixels(self.x, p, wid, "first")
+        for letter in ("Tcaron", "Tslash", "Tcaron"):
+            p.key(wid, letter)
+        time.sleep(0.7)
+        typed = window_pixels(self.x, p, wid, "after-letters")
+        p.key(wid, "Right")
+        time.sleep(0.7)
+        switched = window_pixels(self.x, p, wid, "after-right")
+        self.assertLess(difference(first, typed), difference(typed, switched) / 3,
+                        "the letters do not switch the sky, the arrow key right after them does")
+        self.assertIsNone(p.proc.poll(), "the program keeps running")
 
     def test_without_sky_boxes_the_program_runs_on_black_with_one_line(self):
         root = tempfile.mkdtemp(prefix="lumivane-data-")
@@ -104,8 +137,7 @@ class SkyTest(unittest.TestCase):
         for key in ("Right", "Left", "Left"):
             p.key(wid, key)
             time.sleep(0.3)
-        time.sleep(0.5)
-        shown = window_pixels(self.x, p, wid, "no-sky")
+        shown = window_pixels_until(self.x, p, wid, "no-sky", lambda px: dark_share(px) > 0.9)
         self.assertGreater(dark_share(shown), 0.9, "no sky: the background stays black")
         self.assertIsNone(p.proc.poll(), "the program keeps running")
         lines = [line for line in (p.stdout() + p.stderr()).splitlines() if "sky box" in line]
@@ -121,26 +153,36 @@ class SkyTest(unittest.TestCase):
         picture = write_solid_png(os.path.join(p.workdir, "m.png"), (200, 200), (255, 0, 255))
         drop_at = (left + int(w * 0.7), top + h // 2)
         xdnd_drop.drop([picture], drop_at, window=int(wid), display=self.x.display)
-        time.sleep(0.5)
+        shot = os.path.join(p.workdir, "fire.png")
+
+        def magenta_at_drop(image):
+            c = image.getpixel(drop_at)
+            return c[0] > 200 and c[1] < 60 and c[2] > 200
+
+        screenshot_until(self.x, shot, magenta_at_drop)
         # The slit is 10 scene units right of the window's centre line.
         slit_x = left + w // 2 + round(10 * h / 1250)
         drag_mouse(self.x, drop_at, (slit_x, drop_at[1]), steps=15)
-        time.sleep(1.5)
-        image = Image.open(self.x.screenshot(os.path.join(p.workdir, "fire.png"))).convert("RGB")
-        px = image.load()
         half = round(100 * h / 1250)  # half the plate's side in window pixels
 
-        def lit(x0, x1, y0, y1, test):
+        def lit(image, x0, x1, y0, y1, test):
+            px = image.load()
             return sum(1 for y in range(y0, y1) for x in range(x0, x1) if test(px[x, y]))
 
-        fire = lit(slit_x - 12, slit_x + 12, drop_at[1] - half + 3, drop_at[1] + half - 3,
-                   lambda c: c[1] > 120)
-        self.assertGreater(fire, 40, "fire burns on the crossed rows")
-        below = lit(slit_x - 40, slit_x + 40, drop_at[1] + half + 20, top + h - 5, lambda c: c[1] > 40)
+        def fire(image):
+            return lit(image, slit_x - 12, slit_x + 12, drop_at[1] - half + 3, drop_at[1] + half - 3,
+                       lambda c: c[1] > 120)
+
+        def smoke(image):
+            return lit(image, slit_x - 40, slit_x + 40, drop_at[1] - half - 60, drop_at[1] - half - 15,
+                       lambda c: min(c) > 20 and max(c) - min(c) < 30)
+
+        # Smoke rises one scene unit a frame: it takes a few dozen frames to get above.
+        image = screenshot_until(self.x, shot, lambda im: fire(im) > 40 and smoke(im) > 20, timeout=30)
+        self.assertGreater(fire(image), 40, "fire burns on the crossed rows")
+        below = lit(image, slit_x - 40, slit_x + 40, drop_at[1] + half + 20, top + h - 5, lambda c: c[1] > 40)
         self.assertEqual(below, 0, "nothing burns below the plate")
-        smoke = lit(slit_x - 40, slit_x + 40, drop_at[1] - half - 60, drop_at[1] - half - 15,
-                    lambda c: min(c) > 20 and max(c) - min(c) < 30)
-        self.assertGreater(smoke, 20, "grey smoke rises above the crossed rows")
+        self.assertGreater(smoke(image), 20, "grey smoke rises above the crossed rows")
         self.assertIsNone(p.proc.poll(), "the program keeps running")
 
 

@@ -6,7 +6,6 @@ import http.server
 import os
 import re
 import stat
-import subprocess
 import sys
 import tempfile
 import threading
@@ -14,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from lumivane_e2e import BUILD, Program, XServer  # noqa: E402
+from lumivane_e2e import BUILD, Program, XServer, window_text  # noqa: E402
 
 DIALOG = "^New version available$"
 DOCUMENT = "/api/appversions/QB7_LUMIVANE.inf"
@@ -49,10 +48,11 @@ def owns_connection(pid, client_port):
 
 
 class VersionService:
-    """Answers the version document with a set body, or never (answer=None), to the program
-    under test alone: other programs on this machine that check for updates get a 404."""
+    """Answers the version document with a set body, or never (answer=None), or once released
+    (hold), to the program under test alone: other programs on this machine that check for
+    updates get a 404."""
 
-    def __init__(self, answer):
+    def __init__(self, answer, hold=False):
         self.requests = []
         self.release = threading.Event()
         self.program_pid = None
@@ -64,19 +64,24 @@ class VersionService:
                     self.send_error(404)
                     return
                 service.requests.append((self.path, time.time()))
-                if service.answer is None:
+                if service.answer is None or service.hold:
                     service.release.wait()
+                if service.answer is None:
                     return
                 body = service.answer.encode() if self.path == DOCUMENT else b""
-                self.send_response(200 if self.path == DOCUMENT else 404)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                try:
+                    self.send_response(200 if self.path == DOCUMENT else 404)
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                except OSError:
+                    pass  # the program has ended meanwhile
 
             def log_message(self, *args):
                 pass
 
         self.answer = answer
+        self.hold = hold
         port = int(SERVICE.rsplit(":", 1)[1])
         http.server.ThreadingHTTPServer.allow_reuse_address = True
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
@@ -94,6 +99,29 @@ class VersionService:
         self.release.set()
         self.server.shutdown()
         self.server.server_close()
+
+
+def window_gone_watch(display_name, window_id):
+    """Watches the window from now on; the returned call waits until it is unmapped or
+    destroyed, which happens as the program ends, and says whether it was within timeout."""
+    from Xlib import X, display as xdisplay
+    d = xdisplay.Display(display_name)
+    d.create_resource_object("window", int(window_id)).change_attributes(event_mask=X.StructureNotifyMask)
+    d.sync()
+
+    def wait(timeout):
+        end = time.time() + timeout
+        try:
+            while time.time() < end:
+                if not d.pending_events():
+                    time.sleep(0.001)
+                    continue
+                if d.next_event().type in (X.UnmapNotify, X.DestroyNotify):
+                    return True
+            return False
+        finally:
+            d.close()
+    return wait
 
 
 class FakeBrowser:
@@ -128,14 +156,18 @@ class UpdateCheckTest(unittest.TestCase):
         self.program = None
 
     def tearDown(self):
+        self.stop_run()
+        self.x.stop()
+
+    def stop_run(self):
         if self.program:
             self.program.stop()
         if self.service:
             self.service.stop()
-        self.x.stop()
+        self.program = self.service = None
 
-    def start(self, answer):
-        self.service = VersionService(answer)
+    def start(self, answer, hold=False):
+        self.service = VersionService(answer, hold)
         self.program = Program(self.x, extra_env={"PATH": self.browser.path})
         self.service.program_pid = self.program.proc.pid
         self.window = self.program.window()
@@ -150,16 +182,18 @@ class UpdateCheckTest(unittest.TestCase):
             time.sleep(0.1)
         return None
 
+    def dialog_gone(self, timeout):
+        """Whether the question has left the screen within timeout: the program takes the
+        answer between its frames, which come late on a busy machine."""
+        end = time.time() + timeout
+        while time.time() < end:
+            if not self.x.run("xdotool", "search", "--onlyvisible", "--name", DIALOG, check=False).stdout.split():
+                return True
+            time.sleep(0.1)
+        return False
+
     def dialog_text(self, dialog):
-        """The dialog's words as they stand on the screen, read back by OCR."""
-        shot = os.path.join(self.browser.folder, "dialog.png")
-        big = os.path.join(self.browser.folder, "dialog-big.png")
-        self.x.run("import", "-window", dialog, shot)
-        self.x.run("convert", shot, "-resize", "300%", big)
-        # One thread: OpenMP's spinning threads crawl beside the program's software renderer.
-        r = subprocess.run(["tesseract", big, "-"], env=dict(os.environ, OMP_THREAD_LIMIT="1"),
-                           capture_output=True, text=True, timeout=60, check=True)
-        return " ".join(r.stdout.split())
+        return window_text(self.x, dialog, self.browser.folder)
 
     def click(self, x, y):
         self.x.run("xdotool", "mousemove", "--sync", str(x), str(y))
@@ -167,11 +201,20 @@ class UpdateCheckTest(unittest.TestCase):
         self.x.run("xdotool", "click", "1")
 
     def quit_promptly(self):
-        """Escape on the program's window ends it at once: its loop still handles input."""
+        """Escape on the program's window ends it at once: its loop still handles input, and
+        the exit waits neither for the user nor for the service (whose request could hold
+        it for up to 20 s). The bound leaves room for a slow or instrumented build."""
         begun = time.time()
         self.program.key(self.window, "Escape")
+        self.assert_clean_exit()
+        self.assertLess(time.time() - begun, 8)
+
+    def assert_clean_exit(self):
+        """Exit code 0, and no crash or sanitizer report on the way out."""
         self.assertEqual(self.program.wait(10), 0, self.program.stderr())
-        self.assertLess(time.time() - begun, 3)
+        err = self.program.stderr()
+        for sign in ("Sanitizer", "runtime error", "terminate called", "Segmentation"):
+            self.assertNotIn(sign, err)
 
     def test_another_version_asks_and_yes_opens_the_update_page(self):
         self.start('{"VERSION":"0.99"}')
@@ -179,7 +222,7 @@ class UpdateCheckTest(unittest.TestCase):
         path, asked_at = self.service.requests[0]
         self.assertEqual(path, DOCUMENT)
         self.assertGreater(asked_at - self.started, 0.5, "asked about a second after start")
-        dialog = self.find_dialog(10)
+        dialog = self.find_dialog(20)
         self.assertIsNotNone(dialog, "the question is shown")
         text = self.dialog_text(dialog)
         for words in ("New version available", "There is a new version (0.99) of Lumivane available.",
@@ -190,28 +233,28 @@ class UpdateCheckTest(unittest.TestCase):
         self.assertIsNone(self.program.proc.poll())
         # Buttons fill the bottom row, "NO" on the left half, "YES" on the right.
         self.click(x + w * 3 // 4, y + h - 20)
-        end = time.time() + 5
+        end = time.time() + 15
         while not self.browser.calls() and time.time() < end:
             time.sleep(0.1)
         self.assertEqual(self.browser.calls(), [[SITE + "/works/qb7_lumivane/update/"]])
-        self.assertIsNone(self.find_dialog(1), "the dialog has gone")
+        self.assertTrue(self.dialog_gone(10), "the dialog has gone")
         self.assertEqual(len(self.service.requests), 1, "one request per run")
         self.quit_promptly()
 
     def test_escape_ends_the_program_while_the_question_is_up(self):
         self.start('{"VERSION":"1.0"}')
-        self.assertIsNotNone(self.find_dialog(10))
+        self.assertIsNotNone(self.find_dialog(20))
         time.sleep(0.5)
         self.quit_promptly()
         self.assertEqual(self.browser.calls(), [])
 
     def test_no_opens_nothing_and_asks_once(self):
         self.start('{"VERSION":"0.97"}')
-        dialog = self.find_dialog(10)
+        dialog = self.find_dialog(20)
         self.assertIsNotNone(dialog)
         x, y, w, h = self.program.geometry(dialog)
         self.click(x + w // 4, y + h - 20)
-        self.assertIsNone(self.find_dialog(1), "NO closes the dialog")
+        self.assertTrue(self.dialog_gone(10), "NO closes the dialog")
         time.sleep(1)
         self.assertEqual(self.browser.calls(), [])
         self.assertIsNone(self.find_dialog(0.5), "no second question")
@@ -231,6 +274,26 @@ class UpdateCheckTest(unittest.TestCase):
         time.sleep(0.5)
         self.quit_promptly()
         self.assertIsNone(self.find_dialog(0.5))
+
+    def test_an_answer_that_arrives_while_the_program_ends_harms_nothing(self):
+        """The check's thread is never joined: when the answer comes while the program is
+        shutting down, the thread goes on (parsing, logging, handing the question to the main
+        thread) as the process ends. The answer is released the moment the window goes and at
+        times after it, while the process winds down, for a question and for a page that does
+        not parse."""
+        question, unparsable = '{"VERSION":"0.99"}', "<html>busy</html>"
+        for delay, answer in ((0, question), (0, unparsable), (0.02, question), (0.05, question),
+                              (0.1, question), (0.2, unparsable)):
+            with self.subTest(delay=delay, answer=answer):
+                self.stop_run()
+                self.start(answer, hold=True)
+                self.assertTrue(self.service.wait_for_request())
+                gone = window_gone_watch(self.x.display, self.window)
+                self.program.key(self.window, "Escape")
+                self.assertTrue(gone(10), "the window goes when the program ends")
+                time.sleep(delay)
+                self.service.release.set()
+                self.assert_clean_exit()
 
 
 if __name__ == "__main__":

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "GlContext.h"
 #include "GlDraw.h"
@@ -12,17 +14,20 @@
 
 namespace {
 
-// The overlay's noise, computed on the CPU in single precision the way the programs do.
+// The published classic 3-D noise, written out in scalar steps from its formula, in single
+// precision: the reference for where the programs' patterns fall. It is held to the values
+// worked out by another route (publishedNoise below), so a fault in the programs cannot
+// hide in a copy of them.
 float mod289(float x) { return x - std::floor(x * (1.0f / 289.0f)) * 289.0f; }
 float permute(float x) { return mod289((x * 34.0f + 1.0f) * x); }
 float fract(float x) { return x - std::floor(x); }
 
 float cornerRamp(float cx, float cy, float cz, float dx, float dy, float dz) {
   float hash = permute(permute(permute(cx) + cy) + cz);
-  float gx = fract(hash * (1.0f / 7.0f)) - 0.5f;
+  float gx = fract(hash * (1.0f / 7.0f));
   float gy = fract(std::floor(hash * (1.0f / 7.0f)) * (1.0f / 7.0f)) - 0.5f;
   float gz = 0.5f - std::fabs(gx) - std::fabs(gy);
-  if (gz < 0) {
+  if (gz <= 0) {
     gx -= (gx >= 0 ? 1.0f : 0.0f) - 0.5f;
     gy -= (gy >= 0 ? 1.0f : 0.0f) - 0.5f;
   }
@@ -474,19 +479,126 @@ TEST_F(Overlay, NoiseOfTheProgramsAgreesWithItsFormula) {
   EXPECT_EQ(compared, 48 * 64 * 3);
 }
 
-TEST(OverlayNoise, StaysWithinAboutMinusOneToOneAndIsZeroOnTheLattice) {
-  float lo = 0, hi = 0;
-  for (int i = 0; i < 200000; ++i) {
-    float x = (i % 97) * 0.173f - 5, y = ((i / 97) % 89) * 0.211f + 100, z = (i / 8633) * 0.37f - 3;
-    float n = cnoise(x, y, z);
-    lo = std::min(lo, n);
-    hi = std::max(hi, n);
+namespace {
+// The dissolve's noise (cnoise(x, y, 0) + 1) / 2 at x = pos.x × 0.002 (width 0) and
+// y = time × 0.001, worked out from the published classic 3-D noise by
+// tests/support/classic_noise.py, not from the programs. The last three lie next to lattice
+// corners whose hash is 0, where the published gradient comes from folding where gz <= 0.
+struct NoiseAt {
+  float posX, time, frameLost;
+};
+const NoiseAt publishedNoise[] = {
+    {1605.0f, 1170.0f, 0.482569f},    {11355.0f, 25170.0f, 0.572610f},  {21105.0f, 49170.0f, 0.588705f},
+    {30855.0f, 72300.0f, 0.255659f},  {40605.0f, 96300.0f, 0.411938f},  {50030.0f, 120300.0f, 0.296570f},
+    {59780.0f, 143430.0f, 0.456565f}, {69530.0f, 167430.0f, 0.352478f}, {79280.0f, 191430.0f, 0.487456f},
+    {89030.0f, 214560.0f, 0.644204f}, {98455.0f, 238560.0f, 0.437332f}, {108205.0f, 262560.0f, 0.475218f},
+    {1100.0f, 151400.0f, 0.367659f},  {2100.0f, 30400.0f, 0.354375f},   {2600.0f, 12400.0f, 0.335413f},
+};
+// The frames of a 1000 x 600 window whose noise comes nearest to 0 and to 1, with their least
+// and greatest value, by the same script.
+struct FrameExtreme {
+  float time, value;
+};
+const FrameExtreme lowFrame = {257568.0f, 0.0544f};
+const FrameExtreme highFrame = {819495.0f, 0.9531f};
+
+ofTexture opaqueWhite() {
+  ofPixels picture;
+  picture.allocate(4, 4, OF_IMAGE_COLOR_ALPHA);
+  std::fill(picture.getPixels(), picture.getPixels() + 4 * 4 * 4, 255);
+  ofTexture texture;
+  texture.allocate(4, 4, GL_RGBA);
+  texture.loadData(picture.getPixels(), 4, 4, GL_RGBA);
+  return texture;
+}
+}  // namespace
+
+// The dissolve's program at each point: three pixels of its own per point, with its own
+// time and fade, the fade halved towards the point's noise until it is known to 1e-6.
+TEST_F(Overlay, TheDissolvesNoiseIsThePublishedClassicNoise) {
+  const int n = static_cast<int>(std::size(publishedNoise));
+  ofFbo probe;
+  probe.allocate(fboSettings(3 * n, 1));
+  ofTexture white = opaqueWhite();
+  std::vector<double> lo(n, 0.0), hi(n, 1.0);
+  for (int round = 0; round < 20; ++round) {
+    probe.begin(true);
+    ofClear(0, 0, 0, 0);
+    glDisable(GL_BLEND);
+    app->transitionShader.begin();
+    app->transitionShader.setUniformTexture("src", white, 0);
+    app->transitionShader.setUniform1f("width", 0.0f);
+    for (int i = 0; i < n; ++i) {
+      const NoiseAt& p = publishedNoise[i];
+      app->transitionShader.setUniform1f("time", p.time);
+      app->transitionShader.setUniform1f("alpha", static_cast<float>((lo[i] + hi[i]) / 2));
+      // Pixel 3i + 1 gets pos.x = p.posX at its centre.
+      glPushMatrix();
+      glTranslatef(3.0f * i + 1.5f - p.posX, 0, 0);
+      glBegin(GL_QUADS);
+      glVertex2f(p.posX - 1.5f, 0);
+      glVertex2f(p.posX + 1.5f, 0);
+      glVertex2f(p.posX + 1.5f, 1);
+      glVertex2f(p.posX - 1.5f, 1);
+      glEnd();
+      glPopMatrix();
+    }
+    app->transitionShader.end();
+    probe.end();
+    ofPixels pixels;
+    probe.readToPixels(pixels);
+    for (int i = 0; i < n; ++i) {
+      const double mid = (lo[i] + hi[i]) / 2;
+      (pixelAt(pixels, 3 * i + 1, 0)[3] == 255 ? hi[i] : lo[i]) = mid;  // shown where the noise is below the fade
+    }
   }
-  EXPECT_GT(lo, -1.1f);
-  EXPECT_LT(hi, 1.1f);
-  EXPECT_LT(lo, -0.6f) << "the noise uses its range";
-  EXPECT_GT(hi, 0.6f);
-  for (float p : {0.0f, 1.0f, 7.0f, -3.0f, 290.0f}) EXPECT_NEAR(cnoise(p, 2 * p, 5), 0.0f, 1e-6f) << p;
+  for (int i = 0; i < n; ++i)
+    EXPECT_NEAR((lo[i] + hi[i]) / 2, publishedNoise[i].frameLost, 1e-3)
+        << "pos.x " << publishedNoise[i].posX << ", time " << publishedNoise[i].time;
+}
+
+// Over one frame the dissolve follows one line of the noise; in the frames that come nearest
+// to 0 and to 1 it reaches below 0.06 and above 0.95, so that a fade shows some of the info
+// view early on and hides some of it until nearly the end.
+TEST_F(Overlay, TheDissolvesNoiseSpansNearlyZeroToOne) {
+  ofTexture white = opaqueWhite();
+  auto shownPixels = [&](float time, float alpha) {
+    target.begin(true);
+    ofClear(0, 0, 0, 0);
+    glDisable(GL_BLEND);
+    app->transitionShader.begin();
+    app->transitionShader.setUniformTexture("src", white, 0);
+    app->transitionShader.setUniform1f("time", time);
+    app->transitionShader.setUniform1f("alpha", alpha);
+    app->transitionShader.setUniform1f("width", static_cast<float>(W));
+    glBegin(GL_QUADS);
+    glVertex2i(0, 0);
+    glVertex2i(W, 0);
+    glVertex2i(W, H);
+    glVertex2i(0, H);
+    glEnd();
+    app->transitionShader.end();
+    target.end();
+    ofPixels pixels;
+    target.readToPixels(pixels);
+    int shown = 0;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) shown += pixelAt(pixels, x, y)[3] == 255;
+    return shown;
+  };
+  EXPECT_EQ(shownPixels(lowFrame.time, lowFrame.value - 0.005f), 0);
+  EXPECT_GT(shownPixels(lowFrame.time, lowFrame.value + 0.005f), 0);
+  EXPECT_GT(shownPixels(lowFrame.time, 0.08f), 0) << "some of the info view early in the fade";
+  EXPECT_EQ(shownPixels(highFrame.time, highFrame.value + 0.005f), W * H);
+  EXPECT_LT(shownPixels(highFrame.time, highFrame.value - 0.005f), W * H);
+  EXPECT_LT(shownPixels(highFrame.time, 0.92f), W * H) << "some of it hidden until late in the fade";
+}
+
+TEST(OverlayNoise, TheTestsReferenceGivesThePublishedValues) {
+  for (const NoiseAt& p : publishedNoise)
+    EXPECT_NEAR((cnoise(p.posX * 0.002f, p.time * 0.001f, 0) + 1) * 0.5f, p.frameLost, 2e-5f)
+        << "pos.x " << p.posX << ", time " << p.time;
+  for (float p : {0.0f, 1.0f, 7.0f, -3.0f, 290.0f}) EXPECT_NEAR(cnoise(p, 2 * p, 5), 0.0f, 1e-6f) << "lattice " << p;
 }
 
 TEST_F(Overlay, DissolveShowsTheInfoViewWhereTheNoiseIsBelowTheFade) {
@@ -557,7 +669,8 @@ TEST_F(Overlay, DissolveShowsTheInfoViewWhereTheNoiseIsBelowTheFade) {
 TEST_F(Overlay, AHoveredButtonStaysOpaqueWhileTheOthersFade) {
   app->hasCamera = true;
   buttonsIdle();
-  const float now = 10.0f;
+  // A time at which the dissolve leaves enough of each button alone.
+  const float now = 500.0f;
   app->viewState = 1;
   ofPixels full = frame(now);
   app->viewState = 3;

@@ -26,9 +26,9 @@ void fill(float x, float y, float w, float h, Rgba c) {
   glColor4f(1, 1, 1, 1);
 }
 
-// The stage set up in the test's GL context, without audio input. The unturned scene is
-// drawn 1:1 into a 1920 x 1080 buffer: the canvas quad at the slit (x = 970), then the ribbon
-// in the same matrix, under the draw state of the stage.
+// The stage set up in the test's GL context, without audio input. The stage's own step draws
+// the unturned scene 1:1 into a 1920 x 1080 buffer: the canvas quad at the slit (x = 970),
+// then the ribbon in the same matrix, under the state the scene's fit and turn set up.
 class RibbonDraw : public GlTest {
 protected:
   void SetUp() override {
@@ -50,17 +50,13 @@ protected:
     ofClear(0, 0, 0, 255);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.00001f);
+    glEnable(GL_DEPTH_TEST);
     glPushMatrix();
     glTranslatef(offsetX, 0, 0);
     glScalef(scaleX, 1, 1);
-    glTranslatef(app->slitWidth + app->canvasWidth, 0, 0);
-    glColor4f(1, 1, 1, 1);
-    app->canvasFbo.draw(0, 0, app->canvasWidth, app->sceneHeight);
-    app->drawRibbon();
+    app->drawCanvasAndRibbon();
     glPopMatrix();
-    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     scene.end();
     ofPixels pixels;
@@ -155,22 +151,24 @@ TEST_F(GlTest, ATonePlayedIntoTheSinkRipplesTheRibbon) {
   }
   const std::string path = pulse.scratch.file("bursts.wav");
   ASSERT_TRUE(bursts.write(path));
-  ASSERT_TRUE(pulse.play(path));
 
   ofSetDataPathRoot("../Resources/data/");
   testApp* app = new testApp();
   app->setup();
+  // Sound starts once the stage listens: the first burst then comes after silence.
+  ASSERT_TRUE(pulse.play(path));
   float highest = 0, lowest = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // The stage's wave step alone, often: only the latest onset of each step counts, and the
+  // first sound after silence stays above the clamp for a fifth of a second only.
   while ((highest < 100 || lowest > -10) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    app->update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    app->updateRibbonWave();
     for (int k = 0; k < app->ribbonSegments; ++k) {
       highest = std::max(highest, app->ribbonVerts[6 * k + 2]);
       lowest = std::min(lowest, app->ribbonVerts[6 * k + 2]);
     }
   }
-  // Only the latest onset of each frame counts, so a slow frame may miss the very first.
   EXPECT_GT(highest, 100) << "a sound after silence lifts the ribbon";
   EXPECT_LE(highest, 150);
   EXPECT_LT(lowest, -10) << "a pause after sound";

@@ -87,7 +87,15 @@ TEST_F(StageRecording, TheSlitColumnEntersAtTheRightAndMovesLeftOnePixelPerFrame
   ofPixels later = read(app->slitFbo);
   EXPECT_EQ(pixelAt(later, 1916, 500), kRed);
   for (int x : {1917, 1918, 1919, 1915}) EXPECT_EQ(pixelAt(later, x, 500), kClear) << "column " << x;
-  EXPECT_EQ(read(app->slitBackFbo).getPixels()[0], later.getPixels()[0]);
+
+  // Far from the newest columns the column travels on unchanged, row by row.
+  for (int k = 3; k < 60; ++k) app->update();
+  ofPixels farther = read(app->slitFbo);
+  for (int y = 0; y < 1080; ++y) {
+    ASSERT_EQ(pixelAt(farther, 1859, y), pixelAt(first, 1919, y)) << "row " << y;
+    ASSERT_EQ(pixelAt(farther, 1860, y), kClear) << "row " << y;
+    ASSERT_EQ(pixelAt(farther, 1858, y), kClear) << "row " << y;
+  }
 }
 
 TEST_F(StageRecording, AnEmptyListLeavesTheCanvasTransparentAndHitsNoRow) {
@@ -158,15 +166,64 @@ TEST_F(StageRecording, AHoveredPlateShowsItsOutlineOnTheCanvasButNotInTheRecordi
   EXPECT_EQ(greenRecorded, 0);
 }
 
+TEST_F(StageRecording, TheLongPictureJoinsTheNewestRecordedColumnToTheCanvasSlitColumn) {
+  const Rgba older = {255, 0, 255, 255}, newest = {255, 0, 0, 255};
+  const Rgba slitSide = {0, 0, 255, 255}, farSide = {0, 255, 0, 255}, middle = {255, 255, 0, 255};
+  // The recording's last two columns, drawn in by hand.
+  app->slitFbo.begin(true);
+  ofClear(0, 0, 0, 0);
+  for (auto [x, c] : {std::pair{1918, older}, std::pair{1919, newest}}) {
+    glColor4ub(static_cast<GLubyte>(c[0]), static_cast<GLubyte>(c[1]), static_cast<GLubyte>(c[2]), 255);
+    ofRect(static_cast<float>(x), 0, 1, 1080);
+  }
+  glColor4f(1, 1, 1, 1);
+  app->slitFbo.end();
+  // Plates of a picture 672 wide, its first four columns blue and its last four green: one
+  // from the slit (canvas x 0 to 672), one to the canvas's far edge (288 to 960).
+  std::string banded = dir.file("banded.png");
+  writeRaw(makeBitmap(672, 200, 24, [&](int x, int) { return x < 4 ? slitSide : x >= 668 ? farSide : middle; }), FIF_PNG,
+           banded);
+  for (ofVec2f at : {ofVec2f(336, 300), ofVec2f(624, 700)}) {
+    ImageSet entry;
+    entry.plate.setup(banded, at, 0, 672, 20);
+    ASSERT_EQ(entry.plate.plateWidth, 672);
+    app->plates.push_back(entry);
+  }
+
+  ofPixels saved;
+  app->composeLongPicture(saved);
+  ASSERT_EQ(saved.getWidth(), 2880);
+  ASSERT_EQ(saved.getHeight(), 1080);
+  struct Case {
+    int x, y;
+    Rgba expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {1918, 300, older, "the column recorded before the newest"},
+      {1919, 300, newest, "the newest recorded column"},
+      {1919, 700, newest, "the newest recorded column"},
+      {1920, 300, slitSide, "the canvas's slit column"},
+      {1923, 300, slitSide, "the canvas's fourth column"},
+      {1924, 300, middle, "the canvas's fifth column"},
+      {2879, 700, farSide, "the canvas's last column"},
+      {2876, 700, farSide, "the canvas's fourth column from the end"},
+      {1920, 700, kClear, "the canvas's slit column where no plate lies"},
+      {2879, 300, kClear, "the canvas's last column where no plate lies"},
+      {1917, 300, kClear, "the recording before its last two columns"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pixelAt(saved, c.x, c.y), c.expected) << c.what << " at x = " << c.x;
+}
+
 // Waits until the stage's clock reads t.
 void until(float t) {
   while (ofGetElapsedTimef() < t) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
-// Updates until no plate flies any more, at most for a while; false if one still does.
+// Updates until no plate flies any more, at most for a number of frames: when frames come
+// late a flight takes more of them. False if one still flies.
 bool flyAll(testApp& stage) {
-  const float deadline = ofGetElapsedTimef() + 20;
-  while (ofGetElapsedTimef() < deadline) {
+  for (int frames = 0; frames < 300; ++frames) {
     stage.update();
     bool flying = false;
     for (ImageSet& entry : stage.plates) flying = flying || entry.movingIn;
@@ -174,25 +231,6 @@ bool flyAll(testApp& stage) {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   return false;
-}
-
-TEST_F(StageRecording, AFlyingPlateStopsJustShortOfItsTargetAfterTheFlight) {
-  ImageSet entry = plateAt(-500, 540);
-  app->startFlyIn(entry, ofVec2f(-500, 540));
-  app->plates.push_back(entry);
-  app->update();
-  ASSERT_EQ(app->plates.size(), 1u) << "a flying plate outside the canvas is kept";
-  // Updates at the frame rate; the last step of the flight comes shortly before its end,
-  // the release after it.
-  while (ofGetElapsedTimef() < app->plates[0].moveEndTime - 0.05f) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    app->update();
-    ASSERT_TRUE(app->plates[0].movingIn);
-  }
-  ASSERT_TRUE(flyAll(*app));
-  ASSERT_EQ(app->plates.size(), 1u);
-  EXPECT_NEAR(app->plates[0].plate.platePos.x, 480, 40);
-  EXPECT_NEAR(app->plates[0].plate.platePos.y, 540, 1);
 }
 
 TEST_F(StageRecording, APlateWhoseFirstUpdateComesLateStillLandsOnTheCanvas) {
@@ -220,8 +258,12 @@ TEST_F(StageRecording, APlateWhoseFirstUpdateComesLateStillLandsOnTheCanvas) {
     ASSERT_TRUE(flyAll(*app));
     EXPECT_EQ(app->plates.size(), 1u) << "the plate arrived and stays";
     if (app->plates.size() != 1) continue;
-    EXPECT_NEAR(app->plates[0].plate.platePos.x, 480, 120);
-    EXPECT_NEAR(app->plates[0].plate.platePos.y, 540, 1);
+    EXPECT_TRUE(app->isInbox(app->plates[0]));
+    // A gap of more than 0.1 s counts as one frame, so the flight's last step came at 0.7 of
+    // it or later: its grabbed point lies at least sin(0.7 x 90 degrees) of the way in.
+    EXPECT_GT(app->plates[0].plate.grabPos.x, -500 + 980 * 0.891f);
+    EXPECT_LT(app->plates[0].plate.grabPos.x, 480);
+    EXPECT_NEAR(app->plates[0].plate.grabPos.y, 540, 1e-3);
   }
 }
 

@@ -1,86 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <map>
-#include <memory>
 #include <sstream>
 #include <thread>
 
-#include "GlContext.h"
-#include "ImageFixtures.h"
-#include "ScopedEnvironment.h"
-#include "testApp.h"
-
-// After the kit, which brings GL in through GLEW.
-#include <GLFW/glfw3.h>
+#include "ScriptedRand.h"
+#include "StageScene.h"
 
 namespace {
 namespace fs = std::filesystem;
-using Rgba = std::array<int, 4>;
-
-// The kit's own window, made once, so that the stage sees a window size as it does in the
-// program. Its context is the one the stage tests draw in.
-struct StageWindow {
-  ofAppGlutWindow window;
-  GLFWwindow* context = nullptr;
-  StageWindow() {
-    ofSetupOpenGL(&window, 64, 64, 0);
-    context = glfwGetCurrentContext();
-  }
-};
-
-StageWindow& stageWindow() {
-  static StageWindow* made = new StageWindow();
-  return *made;
-}
-
-const char* const kNoCamera = "v4l2src device=/dev/lumivane-no-such-camera";
-
-// A data folder of the test's own: sky boxes of solid faces, the smoke and fire sprites.
-class DataFolder {
-public:
-  TempDir dir;
-
-  DataFolder() {
-    fs::create_directories(dir.path + "/asset/part");
-    for (const char* sprite : {"perticle.png", "smoke.png"})
-      fs::copy_file(ofExecutableFolder() + "../Resources/data/asset/part/" + sprite, dir.path + "/asset/part/" + sprite);
-  }
-  std::string root() const { return dir.path + "/"; }
-
-  void skybox(const std::string& name, const std::map<std::string, Rgba>& faces) {
-    std::string folder = dir.path + "/skybox/" + name;
-    fs::create_directories(folder);
-    for (const auto& [face, colour] : faces) {
-      Rgba c = colour;
-      writeRaw(makeBitmap(16, 16, 24, [c](int, int) { return c; }), FIF_JPEG, folder + "/" + face,
-               JPEG_QUALITYSUPERB);
-    }
-  }
-  void skyboxOfOneColour(const std::string& name, Rgba colour) {
-    std::map<std::string, Rgba> faces;
-    for (const char* face : {"right.jpg", "top.jpg", "front.jpg", "left.jpg", "down.jpg", "back.jpg"})
-      faces[face] = colour;
-    skybox(name, faces);
-  }
-};
-
-bool near(const Rgba& a, const Rgba& b, int tolerance) {
-  for (int k = 0; k < 3; ++k)
-    if (std::abs(a[k] - b[k]) > tolerance) return false;
-  return true;
-}
-
-std::string show(const Rgba& c) {
-  std::ostringstream out;
-  out << "(" << c[0] << ", " << c[1] << ", " << c[2] << ", " << c[3] << ")";
-  return out.str();
-}
 
 // The colour of a rectangle texture's middle texel, and its size.
 struct TextureSample {
@@ -102,103 +33,6 @@ TextureSample sample(ofTexture& texture) {
   s.middle = {p[0], p[1], p[2], p[3]};
   return s;
 }
-
-// A stage set up in the kit window's context and drawn into a frame buffer of 1000 x 1250
-// window pixels: the view scale is 1, the scene's x maps to window x - 460 and its y to
-// window y + 85, so the slit line (scene x 970, z 0) is window column 510.
-class StageScene : public GlTest {
-protected:
-  static constexpr int W = 1000;
-  static constexpr int H = 1250;
-  static constexpr int slitColumn = 510;
-  static constexpr int rowOffset = 85;
-
-  GLFWwindow* previous = nullptr;
-  std::unique_ptr<ofFbo> frame;
-  std::unique_ptr<testApp> app;
-  std::unique_ptr<ScopedEnvironment> camera;
-  TempDir pictures;
-  std::string redPicture;
-
-  void SetUp() override {
-    GlTest::SetUp();
-    previous = glfwGetCurrentContext();
-    glfwMakeContextCurrent(stageWindow().context);
-    frame = std::make_unique<ofFbo>();
-    ofFbo::Settings settings;
-    settings.width = W;
-    settings.height = H;
-    settings.useDepth = true;
-    frame->allocate(settings);
-    redPicture = pictures.file("red.png");
-    writeRaw(makeBitmap(200, 100, 24, [](int, int) { return Rgba{255, 0, 0, 255}; }), FIF_PNG, redPicture);
-  }
-
-  void TearDown() override {
-    app.reset();
-    frame.reset();
-    camera.reset();
-    GlTest::TearDown();
-    glfwMakeContextCurrent(previous);
-    ofSetDataPathRoot("../Resources/data/");
-  }
-
-  void start(const std::string& dataRoot, const char* cameraSource = kNoCamera) {
-    camera.reset();
-    camera = std::make_unique<ScopedEnvironment>(
-        std::vector<std::pair<std::string, std::optional<std::string>>>{{"LUMIVANE_CAMERA_SOURCE", cameraSource}});
-    ofSetDataPathRoot(dataRoot);
-    stageWindow().window.onFramebufferSize(W, H);
-    app.reset(new testApp());
-    app->setup();
-    app->windowResized(W, H);
-    // The scene itself: the instructions shown at start are closed, and nothing turns.
-    app->viewState = 1;
-  }
-
-  // One draw of the stage; the pixels read back with row 0 at the window's top.
-  ofPixels drawFrame() {
-    stageWindow().window.onFramebufferSize(W, H);
-    frame->begin(true);
-    ofClear(0, 0, 0, 255);
-    app->draw();
-    frame->end();
-    ofPixels pixels;
-    frame->readToPixels(pixels);
-    // The stage's projection puts the window's top row at the buffer's last row.
-    ofPixels flipped;
-    flipped.allocate(W, H, OF_IMAGE_COLOR_ALPHA);
-    for (int y = 0; y < H; ++y)
-      std::memcpy(flipped.getPixels() + size_t(y) * W * 4, pixels.getPixels() + size_t(H - 1 - y) * W * 4,
-                  size_t(W) * 4);
-    return flipped;
-  }
-
-  ImageSet plateAt(float x, float y) {
-    ImageSet entry;
-    entry.plate.setup(redPicture, ofVec2f(x, y), 0, 672, 20);
-    return entry;
-  }
-
-  // Pixels in the window rectangle that some fire or smoke lit: their green channel, which
-  // the red plate and the black sky lack.
-  static int litPixels(const ofPixels& p, int x0, int x1, int y0, int y1) {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x)
-        if (pixelAt(p, x, y)[1] > 40) ++n;
-    return n;
-  }
-  static int litColumns(const ofPixels& p, int x0, int x1, int y0, int y1) {
-    int n = 0;
-    for (int x = x0; x < x1; ++x) {
-      bool lit = false;
-      for (int y = y0; y < y1 && !lit; ++y) lit = pixelAt(p, x, y)[1] > 40;
-      if (lit) ++n;
-    }
-    return n;
-  }
-};
 
 const Rgba kSkyColours[4] = {{200, 40, 40, 255}, {40, 200, 40, 255}, {40, 40, 200, 255}, {200, 200, 40, 255}};
 
@@ -302,6 +136,90 @@ TEST_F(StageScene, AnUnreadableFrontFaceWithoutCameraLeavesTheSlabBlack) {
   drawFrame();
 }
 
+// Faces whose upper and lower halves differ, so that a sky upside down shows.
+Rgba backFace(int, int y) { return y < 32 ? Rgba{230, 230, 40, 255} : Rgba{40, 40, 230, 255}; }
+Rgba leftFace(int, int y) { return y < 32 ? Rgba{40, 220, 40, 255} : Rgba{220, 40, 220, 255}; }
+Rgba otherFace(int, int) { return {128, 128, 128, 255}; }
+
+TEST_F(StageScene, TheSkyStandsUprightAndTurnsTwoDegreesASecondAgainstTheScene) {
+  DataFolder data;
+  data.face("sky", "back.jpg", 64, backFace);
+  data.face("sky", "left.jpg", 64, leftFace);
+  for (const char* file : {"right.jpg", "top.jpg", "front.jpg", "down.jpg"}) data.face("sky", file, 64, otherFace);
+  start(data.root());
+  // The sky's own turn grows with the clock; once it has turned by some degrees a turn the
+  // wrong way shows.
+  while (ofGetElapsedTimef() < 2.5f) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  // The scene turned by 30 degrees less the sky's own turn: the sky stands turned by 30
+  // degrees, so that the edge between its back face (-Z) and its left face (-X) stands at
+  // window column 750; the back face lies left of it, the left face right of it. Each shows
+  // the upper half of its picture above the horizon (row 625) and the lower half below it.
+  // Only the draw's steps up to the sky: its clock lies between the two readings, and a
+  // slow draw is drawn again.
+  ofPixels shown;
+  float before = 0, after = 0;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    beginFrame();
+    before = ofGetElapsedTimef();
+    app->sceneAngle = 30 - 2 * before;
+    app->setupPerspective();
+    app->beginScene();
+    app->drawSkyBox();
+    after = ofGetElapsedTimef();
+    glPopMatrix();
+    glPopMatrix();
+    app->sceneLight.disable();
+    glDisable(GL_DEPTH_TEST);
+    shown = endFrame();
+    if (after - before < 0.3f) break;
+  }
+  ASSERT_LT(after - before, 0.3f) << "no draw came quickly enough to tell the turn";
+  struct Case {
+    int x, y;
+    Rgba expected;
+    const char* what;
+  };
+  const Case cases[] = {
+      {700, 300, backFace(0, 0), "upper back face"},
+      {700, 950, backFace(0, 63), "lower back face"},
+      {600, 200, backFace(0, 0), "upper back face"},
+      {800, 300, leftFace(0, 0), "upper left face"},
+      {800, 950, leftFace(0, 63), "lower left face"},
+      {900, 1100, leftFace(0, 63), "lower left face"},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(near(pixelAt(shown, c.x, c.y), c.expected, 16))
+        << c.what << " at " << c.x << "," << c.y << ": " << show(pixelAt(shown, c.x, c.y));
+}
+
+// A sky of one front face whose upper half is red and lower half green: the sky itself is
+// black, and the slab reflects the front face.
+TEST_F(StageScene, TheSlabsFarInnerFacesShowFaintlyUnderItsNearOuterFaces) {
+  DataFolder data;
+  data.face("split", "front.jpg", 64, [](int, int y) { return y < 32 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}; });
+  start(data.root());
+  ofPixels shown = drawFrame();
+  // Seen from the eye, the near face (z = 100) reaches 30 window rows higher and lower than
+  // the far face (z = -100): in those bands the near face lies over the inside of the slab's
+  // top and bottom. Looking up, the near face reflects the picture's upper half and the top
+  // face its lower half; looking down the other way round. Over black, the near face at
+  // alpha 0.5 over the inside at 0.1 leaves half the near colour and a twentieth of the other.
+  struct Case {
+    int y;
+    Rgba expected;
+    const char* what;
+  };
+  const Case cases[] = {{80, {128, 13, 0, 255}, "near face over the inside of the top"},
+                        {1170, {13, 128, 0, 255}, "near face over the inside of the bottom"}};
+  for (const Case& c : cases) {
+    for (int x : {497, 500, 503}) {
+      Rgba p = pixelAt(shown, x, c.y);
+      EXPECT_TRUE(near(p, c.expected, 5)) << c.what << " at column " << x << ": " << show(p);
+    }
+  }
+}
+
 // A sky of one red front face: the sky itself is black (its other faces are missing) and
 // the slab reflects pure red, which its contrast step leaves at full red.
 class SlabScene : public StageScene {
@@ -338,7 +256,7 @@ TEST_F(SlabScene, WithACameraTheSlabShowsTheCameraPicture) {
   ASSERT_TRUE(app->hasCamera);
   EXPECT_FALSE(app->cameraFallback.isAllocated()) << "with a camera there is no fallback picture";
   Rgba c;
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   do {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     app->update();
@@ -375,57 +293,79 @@ TEST_F(SlabScene, TheReflectionLooksUpTheMirroredPictureWithRaisedContrast) {
   };
   // 0.25 -> 0.125, 0.8 -> 0.95, 0.5 stays, 0.9 -> 1.1 clamps at 1.
   const Case cases[] = {{64, 32}, {204, 242}, {128, 128}, {230, 255}};
-  for (const Case& c : cases) {
-    ofTexture texture;
-    texture.allocate(640, 480, GL_RGB, true);
-    texture.loadData(picture(c.level).data(), 640, 480, GL_RGB);
+  // The same square drawn twice: once in eye coordinates, once through a modelview that turns
+  // it by 90 degrees about y, with its vertices and normal given turned back. Both come out
+  // alike only when the vertex and the normal are taken into eye space.
+  struct Frame {
+    const char* what;
+    bool turned;
+  };
+  const Frame frames[] = {{"in eye coordinates", false}, {"through a turned modelview", true}};
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    // (x, y, z) in eye coordinates, as given to GL in the frame's own.
+    auto vertex = [&](float x, float y, float z) {
+      if (f.turned)
+        glVertex3f(-z, y, x);
+      else
+        glVertex3f(x, y, z);
+    };
+    for (const Case& c : cases) {
+      ofTexture texture;
+      texture.allocate(640, 480, GL_RGB, true);
+      texture.loadData(picture(c.level).data(), 640, 480, GL_RGB);
 
-    // An eye-facing square straight ahead at z = -0.5: at its middle the eye ray comes back
-    // as r = (0, 0, 1); to the right r.x > 0, upwards r.y > 0.
-    target.begin(false);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    app->envMapShader.begin();
-    app->envMapShader.setUniformTexture("envMapTex", texture, 1);
-    app->envMapShader.setUniform1f("alpha", 1.0f);
-    glBegin(GL_QUADS);
-    glNormal3f(0, 0, 1);
-    glVertex3f(-0.5f, -0.5f, -0.5f);
-    glVertex3f(0.5f, -0.5f, -0.5f);
-    glVertex3f(0.5f, 0.5f, -0.5f);
-    glVertex3f(-0.5f, 0.5f, -0.5f);
-    glEnd();
-    app->envMapShader.end();
-    // GL rows: 50 is the middle, above it the upper half.
-    unsigned char middle[4], right[4], upperRight[4], lowerLeft[4];
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(50, 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
-    glReadPixels(70, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
-    glReadPixels(70, 70, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, upperRight);
-    glReadPixels(30, 30, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lowerLeft);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    target.end();
+      // An eye-facing square straight ahead at z = -0.5: at its middle the eye ray comes back
+      // as r = (0, 0, 1); to the right r.x > 0, upwards r.y > 0.
+      target.begin(false);
+      glMatrixMode(GL_PROJECTION);
+      glPushMatrix();
+      glLoadIdentity();
+      glMatrixMode(GL_MODELVIEW);
+      glPushMatrix();
+      glLoadIdentity();
+      if (f.turned) glRotatef(90, 0, 1, 0);
+      glDisable(GL_BLEND);
+      glDisable(GL_DEPTH_TEST);
+      app->envMapShader.begin();
+      app->envMapShader.setUniformTexture("envMapTex", texture, 1);
+      app->envMapShader.setUniform1f("alpha", 1.0f);
+      glBegin(GL_QUADS);
+      if (f.turned)
+        glNormal3f(-1, 0, 0);
+      else
+        glNormal3f(0, 0, 1);
+      vertex(-0.5f, -0.5f, -0.5f);
+      vertex(0.5f, -0.5f, -0.5f);
+      vertex(0.5f, 0.5f, -0.5f);
+      vertex(-0.5f, 0.5f, -0.5f);
+      glEnd();
+      app->envMapShader.end();
+      // GL rows: 50 is the middle, above it the upper half.
+      unsigned char middle[4], right[4], upperRight[4], lowerLeft[4];
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(50, 50, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, middle);
+      glReadPixels(70, 48, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right);
+      glReadPixels(70, 70, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, upperRight);
+      glReadPixels(30, 30, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, lowerLeft);
+      glPopMatrix();
+      glMatrixMode(GL_PROJECTION);
+      glPopMatrix();
+      glMatrixMode(GL_MODELVIEW);
+      target.end();
 
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(middle[k], c.expected, 3) << "level " << c.level << " channel " << k;
-    EXPECT_EQ(middle[3], 255);
-    // Mirrored: the right of the surface shows the picture's left (green), below its middle.
-    EXPECT_EQ(right[0], 0);
-    EXPECT_EQ(right[1], 255);
-    EXPECT_EQ(right[2], 0);
-    // Upwards shows the picture's top rows (red).
-    EXPECT_EQ(upperRight[0], 255);
-    EXPECT_EQ(upperRight[1], 255);
-    EXPECT_EQ(lowerLeft[0], 0);
-    EXPECT_EQ(lowerLeft[2], 255);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(middle[k], c.expected, 3) << "level " << c.level << " channel " << k;
+      EXPECT_EQ(middle[3], 255);
+      // Mirrored: the right of the surface shows the picture's left (green), below its middle.
+      EXPECT_EQ(right[0], 0);
+      EXPECT_EQ(right[1], 255);
+      EXPECT_EQ(right[2], 0);
+      // Upwards shows the picture's top rows (red).
+      EXPECT_EQ(upperRight[0], 255);
+      EXPECT_EQ(upperRight[1], 255);
+      EXPECT_EQ(lowerLeft[0], 0);
+      EXPECT_EQ(lowerLeft[2], 255);
+    }
   }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_RECTANGLE_ARB, 0);
@@ -433,13 +373,10 @@ TEST_F(SlabScene, TheReflectionLooksUpTheMirroredPictureWithRaisedContrast) {
 }
 
 // A black sky, no slab reflection, a red plate across the slit on rows 451 to 549.
-class FireScene : public StageScene {
+class FireScene : public BlackSkyScene {
 protected:
-  DataFolder data;
   void SetUp() override {
-    StageScene::SetUp();
-    data.skybox("black", {});
-    start(data.root());
+    BlackSkyScene::SetUp();
     app->plates.push_back(plateAt(0, 500));
     app->update();
     ASSERT_EQ(app->slitHits[451], 1);
@@ -555,6 +492,126 @@ TEST_F(FireScene, TheFrameEndsInTheAgreedGlState) {
   EXPECT_EQ(unit, GL_TEXTURE0);
   for (int k = 0; k < 4; ++k) EXPECT_EQ(colour[k], 1.0f) << "colour channel " << k;
   EXPECT_EQ(depthAfter, depthBefore) << "every matrix pushed is popped";
+}
+
+// Fire and smoke under scripted random draws, on slit rows set by hand, with a fire sprite of
+// four coloured quarters so that its size and turn show. The sky is black, the slab
+// reflects black, and no plate is drawn.
+class ScriptedFire : public BlackSkyScene {
+protected:
+  static constexpr Rgba quarters[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+
+  void SetUp() override {
+    BlackSkyScene::SetUp();
+    // Top left red, top right green, bottom left blue, bottom right white.
+    std::vector<unsigned char> rgb(64 * 64 * 3);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x)
+        for (int k = 0; k < 3; ++k) rgb[(size_t(y) * 64 + x) * 3 + k] = quarters[(y < 32 ? 0 : 2) + (x < 32 ? 0 : 1)][k];
+    app->fireTexture.clear();
+    app->fireTexture.allocate(64, 64, GL_RGB, true);
+    app->fireTexture.loadData(rgb.data(), 64, 64, GL_RGB);
+    std::memset(app->slitHits, 0, 1080);
+  }
+  void TearDown() override {
+    endRandScript();
+    StageScene::TearDown();
+  }
+
+  static bool lit(const Rgba& c) { return std::max({c[0], c[1], c[2]}) > 40; }
+  // The lit pixels of the window row y within reach of the slit column.
+  static int litRun(const ofPixels& p, int y) {
+    int n = 0;
+    for (int x = slitColumn - 60; x < slitColumn + 60; ++x) n += lit(pixelAt(p, x, y));
+    return n;
+  }
+};
+
+TEST_F(ScriptedFire, EachCrossedRowBurnsASpriteOfItsDrawnSizeAndTurnOrNone) {
+  // One particle lives already, of size 0: each crossed row then starts smoke with the chance
+  // 1/2, and an odd draw starts none.
+  app->smokeSystem.particles.push_back(new vxPerticle(ofVec3f(0, 0, 0), &app->smokeSystem.spriteImage, ofVec2f(0, 0)));
+  struct Row {
+    int row, hits;
+    std::vector<int> draws;  // r, then f when r is 9, then the turn when g > 5
+    int g;                   // half the sprite's side, 0 for none
+    int turn;                // degrees
+  };
+  const Row rows[] = {
+      {200, 1, {2}, 0, 0},            // g = 1 x (2 + 3) = 5: no sprite, no turn drawn
+      {350, 1, {3, 0}, 6, 0},         // g = 6: the smallest sprite
+      {500, 1, {19, 25}, 0, 0},       // r = 9, f = 25 % 20 = 5: none
+      {650, 2, {9, 19, 630}, 38, 270},
+      {800, 1, {8, 45}, 11, 45},
+      {950, 3, {10, 540}, 9, 180},    // r = 0: f = 3, g = 9
+  };
+  std::vector<int> script;
+  for (const Row& r : rows) {
+    app->slitHits[r.row] = static_cast<unsigned char>(r.hits);
+    script.push_back(1);  // the row's smoke draw
+  }
+  for (const Row& r : rows) script.insert(script.end(), r.draws.begin(), r.draws.end());
+  scriptRand(script);
+  ofPixels shown = drawFrame();
+  EXPECT_EQ(scriptedRandCalls(), script.size()) << "one draw per crossed row for the smoke, then the fire's";
+  endRandScript();
+  EXPECT_EQ(app->smokeSystem.particles.size(), 1u) << "no smoke started";
+
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "row " << r.row);
+    const int y = r.row + rowOffset;
+    if (r.g == 0) {
+      for (int dy = -25; dy <= 25; ++dy) ASSERT_EQ(litRun(shown, y + dy), 0) << "window row " << y + dy;
+      continue;
+    }
+    // Across the centre the sprite is 2g wide, or its diagonal when turned by 45 degrees.
+    const double width = r.turn == 45 ? 2 * r.g * std::sqrt(2.0) : 2 * r.g;
+    EXPECT_NEAR(litRun(shown, y), width, 1.5);
+    EXPECT_EQ(litRun(shown, y - (r.turn == 45 ? 2 * r.g : r.g) - 2), 0);
+    // Which quarter of the sprite lies where: turned clockwise on the screen, y down.
+    const int h = r.g / 2;
+    struct Spot {
+      int dx, dy;
+    };
+    Spot spots[4];  // where the red, green, blue and white quarters show
+    switch (r.turn) {
+      case 0: spots[0] = {-h, -h}; spots[1] = {h, -h}; spots[2] = {-h, h}; spots[3] = {h, h}; break;
+      case 45: spots[0] = {0, -r.g / 2 - 1}; spots[1] = {r.g / 2 + 1, 0}; spots[2] = {-r.g / 2 - 1, 0}; spots[3] = {0, r.g / 2 + 1}; break;
+      case 180: spots[0] = {h, h}; spots[1] = {-h, h}; spots[2] = {h, -h}; spots[3] = {-h, -h}; break;
+      case 270: spots[0] = {-h, h}; spots[1] = {-h, -h}; spots[2] = {h, h}; spots[3] = {h, -h}; break;
+    }
+    for (int q = 0; q < 4; ++q) {
+      // Pixel (x, y) covers x to x + 1: the spot's pixel is the one just right and below.
+      Rgba c = pixelAt(shown, slitColumn + spots[q].dx - (spots[q].dx < 0), y + spots[q].dy - (spots[q].dy < 0));
+      EXPECT_TRUE(near(c, quarters[q], 30)) << "quarter " << q << " at " << spots[q].dx << "," << spots[q].dy << ": " << show(c);
+    }
+  }
+}
+
+TEST_F(ScriptedFire, TheSecondCrossedRowStartsSmokeWithTheChanceOneHalf) {
+  app->slitHits[300] = 1;
+  app->slitHits[600] = 1;
+  // Every draw the same: the value decides the second row's smoke, and as a Gaussian draw it
+  // is always taken (2 x 0.75 - 1 = 0.5), however many a new particle needs.
+  struct Case {
+    int draw;
+    size_t particles;
+  };
+  const Case cases[] = {{1610612735, 1}, {1610612736, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.draw);
+    for (vxPerticle* p : app->smokeSystem.particles) delete p;
+    app->smokeSystem.particles.clear();
+    scriptRand(std::vector<int>(100, c.draw));
+    drawFrame();
+    endRandScript();
+    ASSERT_EQ(app->smokeSystem.particles.size(), c.particles);
+    // Born on its row's slit point, and moved once by its first run.
+    EXPECT_NEAR(app->smokeSystem.particles[0]->particlePos.y, 300, 3);
+    if (c.particles == 2) {
+      EXPECT_NEAR(app->smokeSystem.particles[1]->particlePos.y, 600, 3);
+    }
+  }
 }
 
 }  // namespace

@@ -71,9 +71,10 @@ Picture readBack(ofTexture& texture) {
   return picture;
 }
 
-// Calls update every 10 ms until the texture satisfies `done`, for at most 5 s.
+// Calls update every 10 ms until the texture satisfies `done`, for at most 30 s: a busy
+// machine starts the camera's pipeline late.
 bool updateUntil(ofVideoGrabber& grabber, const std::function<bool(const Picture&)>& done) {
-  auto end = Clock::now() + std::chrono::seconds(5);
+  auto end = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < end) {
     grabber.update();
     if (done(readBack(grabber.getTextureReference()))) return true;
@@ -157,7 +158,8 @@ TEST_F(VideoGrabberTest, CameraFailingWhileRunningKeepsItsLastFrameAndLogsOnce) 
   ASSERT_TRUE(grabber.initGrabber(640, 480, true));
   testing::internal::CaptureStderr();
   bool lit = updateUntil(grabber, [](const Picture& p) { return p.anyLit(); });
-  for (int i = 0; i < 30; ++i) {
+  // Long enough for the failure to reach the grabber on a busy machine.
+  for (int i = 0; i < 300; ++i) {
     grabber.update();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -10,6 +10,7 @@
 #include "ImageSet.h"
 #include "ofFbo.h"
 #include "ofGLUtils.h"
+#include "ofImage.h"
 #include "vxDrag2DPlate.h"
 
 namespace {
@@ -57,18 +58,24 @@ protected:
 }  // namespace
 
 TEST_F(PlateGlTest, PictureFormScalesTheLongerSideDown) {
+  // The plate's size follows the picture's; its texture holds at most 1344 a side, twice
+  // the plate's longest, as nothing shows more.
   struct Case {
     int picW, picH;
     float plateW, plateH;
     unsigned cols, rows;
+    int texW, texH;
   };
   const Case cases[] = {
-      {1000, 500, 672, 336, 35, 18},
-      {500, 1000, 336, 672, 18, 35},
-      {500, 300, 500, 300, 26, 16},
-      {672, 400, 672, 400, 35, 21},
-      {673, 10, 672, 9, 35, 2},
-      {4000, 2, 672, 1, 35, 2},  // thinner than a pixel once scaled
+      {1000, 500, 672, 336, 35, 18, 1000, 500},
+      {500, 1000, 336, 672, 18, 35, 500, 1000},
+      {500, 300, 500, 300, 26, 16, 500, 300},
+      {672, 400, 672, 400, 35, 21, 672, 400},
+      {673, 10, 672, 9, 35, 2, 673, 10},
+      {1344, 7, 672, 3, 35, 2, 1344, 7},
+      {2017, 1009, 672, 336, 35, 18, 1344, 672},
+      {1009, 3001, 225, 672, 13, 35, 452, 1344},
+      {4000, 2, 672, 1, 35, 2, 1344, 1},  // thinner than a pixel once scaled
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -84,33 +91,109 @@ TEST_F(PlateGlTest, PictureFormScalesTheLongerSideDown) {
     EXPECT_EQ(p.platePos, ofVec2f(480, 540));
     EXPECT_FLOAT_EQ(p.plateAngle, 0.1f);
     ASSERT_TRUE(p.plateTexture.isAllocated());
-    EXPECT_EQ(p.plateTexture.getWidth(), c.picW);
-    EXPECT_EQ(p.plateTexture.getHeight(), c.picH);
+    EXPECT_EQ(p.plateTexture.getWidth(), c.texW);
+    EXPECT_EQ(p.plateTexture.getHeight(), c.texH);
     EXPECT_EQ(p.plateTexture.getTextureTarget(), static_cast<GLenum>(GL_TEXTURE_RECTANGLE_ARB));
     ofVec2f last(p.texCoords[2 * p.vertCount - 2], p.texCoords[2 * p.vertCount - 1]);
-    EXPECT_FLOAT_EQ(last.x, c.picW);
-    EXPECT_FLOAT_EQ(last.y, c.picH);
+    EXPECT_FLOAT_EQ(last.x, c.texW);
+    EXPECT_FLOAT_EQ(last.y, c.texH);
     for (float v : p.targetVerts) ASSERT_TRUE(std::isfinite(v));
     p.clear();
   }
 }
 
-TEST_F(PlateGlTest, PictureLargerThanTheLargestTextureIsShrunkToFit) {
-  GLint maxSize = 0;
-  glGetIntegerv(GL_MAX_RECTANGLE_TEXTURE_SIZE, &maxSize);
-  ASSERT_GT(maxSize, 0);
+namespace {
+// A plate of a 2688 × 2016 picture drawn at 672 × 504, turned a little, as the plate draws
+// itself (shrunk texture) and as it drew before (the whole picture as its texture).
+struct ShrinkComparison {
+  ofPixels shrunk, whole;
+  static constexpr int width = 760, height = 580;
+  static constexpr float angle = 0.1f;
+  // Inside the plate, 10 pixels or more from its edges.
+  static bool inside(int x, int y) {
+    float dx = x + 0.5f - width / 2, dy = y + 0.5f - height / 2;
+    float lx = dx * std::cos(angle) + dy * std::sin(angle), ly = -dx * std::sin(angle) + dy * std::cos(angle);
+    return std::fabs(lx) < 326 && std::fabs(ly) < 242;
+  }
+};
+
+template <class Colour> ShrinkComparison drawBothWays(const TempDir& dir, Colour colour) {
+  std::string path = dir.file("big.png");
+  writeRaw(makeBitmap(2688, 2016, 24, colour), FIF_PNG, path);
+  ofFbo fbo;
+  ofFbo::Settings s;
+  s.width = ShrinkComparison::width;
+  s.height = ShrinkComparison::height;
+  s.internalformat = GL_RGBA;
+  fbo.allocate(s);
+  ofVec2f centre(ShrinkComparison::width / 2, ShrinkComparison::height / 2);
+  ShrinkComparison result;
+
+  vxDrag2DPlate plate;
+  plate.setup(path, centre, ShrinkComparison::angle, 672, 20);
+  EXPECT_EQ(plate.plateTexture.getWidth(), 1344);
+  fbo.begin(true);
+  ofClear(0, 0, 0, 0);
+  plate.draw(0);
+  fbo.end();
+  fbo.readToPixels(result.shrunk);
+  plate.clear();
+
+  ofImage image;
+  EXPECT_TRUE(image.loadImage(path));
+  ofTexture whole;
+  whole.allocate(2688, 2016, GL_RGB, true);
+  whole.loadData(image.getPixels(), 2688, 2016, GL_RGB);
+  vxDrag2DPlate before;
+  before.setup(672, 504, 2688, 2016, centre, ShrinkComparison::angle, false, 20);
+  fbo.begin(true);
+  ofClear(0, 0, 0, 0);
+  glColor4f(1, 1, 1, 1);
+  whole.bind();
+  before.drawWidthTexCood();
+  whole.unbind();
+  fbo.end();
+  fbo.readToPixels(result.whole);
+  before.clear();
+  return result;
+}
+}  // namespace
+
+TEST_F(PlateGlTest, AShrunkTextureDrawsAsTheWholePictureDidWithoutItsShimmer) {
   TempDir dir;
-  vxDrag2DPlate p;
-  testing::internal::CaptureStdout();
-  p.setup(writeHalves(dir, "wide.png", maxSize + 100, 4), {0, 0}, 0, 672, 20);
-  std::string out = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(p.meshReady);
-  EXPECT_EQ(p.plateTexture.getWidth(), maxSize);
-  EXPECT_EQ(p.plateTexture.getHeight(), 3);
-  EXPECT_EQ(p.plateWidth, 672);
-  EXPECT_EQ(p.plateHeight, 1);
-  EXPECT_NE(out.find("larger than the largest texture"), std::string::npos) << out;
-  p.clear();
+  // Soft content: the shrunk texture changes only how the texels are sampled, so the
+  // drawn plate may differ by at most 4 levels a channel, inside and along its edges.
+  ShrinkComparison soft = drawBothWays(dir, [](int x, int y) {
+    return std::array<int, 4>{x * 255 / 2687, y * 255 / 2015,
+                              int(128 + 100 * std::sin(x * 0.004) * std::cos(y * 0.005)), 255};
+  });
+  int worst = 0;
+  for (int y = 0; y < ShrinkComparison::height; y++) {
+    for (int x = 0; x < ShrinkComparison::width; x++) {
+      Rgba a = pixelAt(soft.shrunk, x, y), b = pixelAt(soft.whole, x, y);
+      for (int i = 0; i < 4; i++) worst = std::max(worst, std::abs(a[i] - b[i]));
+    }
+  }
+  EXPECT_LE(worst, 4);
+
+  // Detail finer than a drawn pixel (a one-pixel checkerboard): the whole picture sampled
+  // down shows a moiré that shifts as the plate moves; the shrunk one shows its mean grey.
+  ShrinkComparison fine = drawBothWays(dir, [](int x, int y) {
+    int v = (x + y) % 2 ? 255 : 0;
+    return std::array<int, 4>{v, v, v, 255};
+  });
+  int shrunkFar = 0, wholeFar = 0, counted = 0;
+  for (int y = 0; y < ShrinkComparison::height; y++) {
+    for (int x = 0; x < ShrinkComparison::width; x++) {
+      if (!ShrinkComparison::inside(x, y)) continue;
+      counted++;
+      shrunkFar = std::max(shrunkFar, std::abs(pixelAt(fine.shrunk, x, y)[0] - 128));
+      wholeFar = std::max(wholeFar, std::abs(pixelAt(fine.whole, x, y)[0] - 128));
+    }
+  }
+  EXPECT_GT(counted, 300000);
+  EXPECT_LE(shrunkFar, 2);
+  EXPECT_GT(wholeFar, 40) << "the whole picture shows its moiré, or the comparison proves nothing";
 }
 
 TEST_F(PlateGlTest, UnreadableFileGivesAnEmptyPlate) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -21,8 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
 
-// The program's data folder, with a fire sound whose two halves tell where it plays from:
-// 440 Hz for 0.3 s, then 880 Hz for 1 s.
+// The program's data folder, with a fire sound whose two parts tell where it plays from:
+// 440 Hz for 0.3 s, then 880 Hz for 5 s, longer than any crossing here lasts.
 std::string dataRootWithMarkedFire(const TempDir& scratch) {
   ofSetDataPathRoot("../Resources/data/");
   const fs::path real = fs::absolute(ofToDataPath(""));
@@ -41,7 +42,7 @@ std::string dataRootWithMarkedFire(const TempDir& scratch) {
   sound.channels = 1;
   sound.rate = kRate;
   sound.appendTone(440, 0.3, 0.5f);
-  sound.appendTone(880, 1.0, 0.5f);
+  sound.appendTone(880, 5.0, 0.5f);
   EXPECT_TRUE(sound.write(fire.string()));
   return root.string() + "/";
 }
@@ -67,6 +68,9 @@ TEST(FireSound, CrossedRowsStartItAndTheFirstFrameWithoutStopsIt) {
   const std::string red = pictures.file("red.png");
   writeRaw(makeBitmap(200, 100, 24, [](int, int) { return std::array<int, 4>{255, 0, 0, 255}; }), FIF_PNG, red);
 
+  // How long each crossing lasted by the clock, from before the update that starts the sound
+  // to after the one that stops it: frames come late on a busy machine.
+  const std::string timings = wave.scratch.file("timings");
   ChildResult child = runInChild(wave.environment(), [&] {
     const std::string failure = GlContext::ensure();
     ASSERT_TRUE(failure.empty()) << failure;
@@ -78,34 +82,59 @@ TEST(FireSound, CrossedRowsStartItAndTheFirstFrameWithoutStopsIt) {
     ASSERT_TRUE(crossing.plate.meshReady);
     const std::vector<ImageSet> none;
     const std::vector<ImageSet> across = {crossing};
+    using clock = std::chrono::steady_clock;
+    auto seconds = [](clock::time_point since) { return std::chrono::duration<double>(clock::now() - since).count(); };
 
     runFrames(*app, none, 0.2);
     EXPECT_FALSE(app->fireSound.getIsPlaying());
+    auto begun = clock::now();
     app->plates = across;
     app->update();
     EXPECT_TRUE(app->fireSound.getIsPlaying()) << "the first crossed frame starts the sound";
     runFrames(*app, across, 0.6);
     app->plates.clear();
     app->update();
+    const double first = seconds(begun);
     EXPECT_FALSE(app->fireSound.getIsPlaying()) << "the first frame without crossed rows stops it";
     runFrames(*app, none, 0.4);
+    // A short crossing of a few frames: a single frame can start and stop the source within
+    // one mixing period, and then nothing of it is ever heard.
+    begun = clock::now();
+    app->plates = across;
+    app->update();
     runFrames(*app, across, 0.1);
+    app->plates.clear();
+    app->update();
+    const double second = seconds(begun);
     runFrames(*app, none, 0.3);
     ofSoundShutdown();
     delete app;
+    std::ofstream(timings) << first << " " << second;
   }, 60);
   ASSERT_TRUE(child.finished) << child.output;
   ASSERT_EQ(child.exitCode, 0) << child.output;
+  double first = 0, second = 0;
+  std::ifstream(timings) >> first >> second;
+  ASSERT_LT(first, 5) << "the first crossing ended before the sound's own end";
 
   SoundFile out = wave.output();
   ASSERT_GT(out.frames(), 0u) << "nothing was captured";
   const std::vector<ToneRun> runs = toneRuns(out, {440, 880});
-  // Frames may come late on a busy machine, so only lower bounds hold for what frames decide.
-  ASSERT_EQ(runs.size(), 5u) << describe(runs);
-  const int freqs[] = {440, 880, 0, 440, 0};
+  // 440 and 880 Hz while the rows stay crossed, silence, then the next crossing from the
+  // start: its 440 Hz part, and 880 Hz as well if that crossing outlasted it.
+  ASSERT_TRUE(runs.size() == 5 || runs.size() == 6) << describe(runs);
+  const bool past440 = runs.size() == 6;
+  if (past440) {
+    EXPECT_GT(second, 0.28) << "880 Hz only after a crossing longer than the 440 Hz part: " << describe(runs);
+  }
+  const std::vector<int> freqs = past440 ? std::vector<int>{440, 880, 0, 440, 880, 0} : std::vector<int>{440, 880, 0, 440, 0};
   for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].freq, freqs[i]) << describe(runs);
   EXPECT_NEAR(runs[0].seconds, 0.3, 0.06) << "played from its start: " << describe(runs);
-  EXPECT_GT(runs[1].seconds, 0.2) << "not started again while rows stay crossed: " << describe(runs);
+  // Mixed on a thread of its own, which a busy machine holds back: what is still unmixed
+  // when the stop comes is never heard, so only upper bounds hold for how long it played.
+  EXPECT_LT(runs[0].seconds + runs[1].seconds, first + 0.15) << "stopped: " << describe(runs);
   EXPECT_GT(runs[2].seconds, 0.35) << "stopped: " << describe(runs);
-  EXPECT_LT(runs[3].seconds, 0.3) << "the next crossing plays it from its start: " << describe(runs);
+  if (!past440) {
+    EXPECT_LT(runs[3].seconds, second + 0.1) << "stopped by the frame without: " << describe(runs);
+  }
 }

@@ -13,6 +13,11 @@ std::string pidArg();
 // Presses Enter in the chooser, first typing name when one is given.
 std::string choose(const std::string& window, const char* name = nullptr);
 
+// Any thread but the main one, while the main thread sits in a modal call: the headline
+// and the text below it of every message dialog shown, each as "headline\ntext", read by
+// the main thread inside its modal loop. "" when none is shown.
+std::string shownMessages();
+
 // What to do with a dialog once it is shown; returns "" or what went wrong.
 using Steps = std::function<std::string(const std::string& dialog)>;
 

@@ -13,6 +13,15 @@ BUILD = os.environ.get("LUMIVANE_BUILD", "")
 SOURCE = os.environ.get("LUMIVANE_SOURCE", "")
 
 
+def ahead_of_other_work():
+    """For the program and its X server, which draw and answer in real time: a busy machine
+    then still runs them at a usable pace. Only where the user may raise priority (root)."""
+    try:
+        os.nice(-10)
+    except OSError:
+        pass
+
+
 class XServer:
     """An Xvfb of our own, so that tests never share a screen or a pointer."""
 
@@ -21,7 +30,8 @@ class XServer:
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
              "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=ahead_of_other_work)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:
             number = f.readline().strip()
@@ -70,9 +80,9 @@ class Program:
         env.update(extra_env or {})
         with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
             self.proc = subprocess.Popen([binary or BIN], env=xserver.env(env),
-                                         stdout=out, stderr=err)
+                                         stdout=out, stderr=err, preexec_fn=ahead_of_other_work)
 
-    def window(self, name="^Lumivane$", timeout=20):
+    def window(self, name="^Lumivane$", timeout=60):
         """The id of the program's window once it carries the name."""
         end = time.time() + timeout
         while time.time() < end:
@@ -118,6 +128,32 @@ class Program:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait()
         shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def bind_keysyms(xserver, names):
+    """Puts the keysyms named (such as "Tcaron") on unused keys of the server's keyboard
+    map, so that xdotool can press them as keys of their own. Do it before the program
+    starts: xdotool's own way, a key remapped for the moment of the press, loses the letter
+    when the program reads its events after the map has been put back."""
+    from Xlib import XK, display as xdisplay
+    for group in ("latin2", "latin3", "latin4"):
+        XK.load_keysym_group(group)
+    keysyms = [XK.string_to_keysym(name) for name in names]
+    if not all(keysyms):
+        raise ValueError(f"unknown keysym among {names}")
+    disp = xdisplay.Display(xserver.display)
+    try:
+        first = disp.display.info.min_keycode
+        count = disp.display.info.max_keycode - first + 1
+        unused = [first + i for i, syms in enumerate(disp.get_keyboard_mapping(first, count))
+                  if not any(syms)]
+        if len(unused) < len(names):
+            raise RuntimeError("no unused keys left in the keyboard map")
+        for keysym, keycode in zip(keysyms, unused[-len(names):]):
+            disp.change_keyboard_mapping(keycode, [(keysym,)])
+        disp.sync()
+    finally:
+        disp.close()
 
 
 def program_with_data(root, change_data):
@@ -180,6 +216,7 @@ def close_info_view(xserver, at):
     by itself while they are up, so the sooner they close the less it turns; then waits
     for that turning to come to rest, in as many frames as it had to speed up."""
     from PIL import Image
+    begun = time.time()
     folder = tempfile.mkdtemp(prefix="lumivane-shot-")
     try:
         for _ in range(10):
@@ -192,7 +229,21 @@ def close_info_view(xserver, at):
             raise AssertionError("the info view does not close")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
-    time.sleep(2.0)
+    # It sped up from the first frame until the fade ended and slows down over as many
+    # frames: at the pace the program keeps, about as long again.
+    time.sleep(1.25 * (time.time() - begun) + 0.3)
+
+
+def screenshot_until(xserver, path, done, timeout=15):
+    """A screenshot of the whole screen (a PIL image) once done holds for it, or the last
+    one at the deadline: a busy machine takes input and draws its frames late."""
+    from PIL import Image
+    end = time.time() + timeout
+    while True:
+        image = Image.open(xserver.screenshot(path)).convert("RGB")
+        if done(image) or time.time() > end:
+            return image
+        time.sleep(0.2)
 
 
 def write_solid_png(path, size, rgb):
@@ -201,14 +252,27 @@ def write_solid_png(path, size, rgb):
     return path
 
 
-def colour_pixels(image, rgb, box=None, tolerance=40):
-    """The pixels of a PIL image close to rgb, within box (left, top, right, bottom)."""
+def colour_pixels(image, rgb, box=None, tolerance=40, step=2):
+    """The pixels of a PIL image close to rgb, within box (left, top, right, bottom), every
+    step-th in each direction."""
     left, top, right, bottom = box or (0, 0, image.width, image.height)
     px = image.load()
     found = []
-    for y in range(top, bottom, 2):
-        for x in range(left, right, 2):
+    for y in range(top, bottom, step):
+        for x in range(left, right, step):
             p = px[x, y]
             if all(abs(p[i] - rgb[i]) <= tolerance for i in range(3)):
                 found.append((x, y))
     return found
+
+
+def window_text(xserver, window, folder):
+    """A window's words as they stand on the screen, read back by OCR."""
+    shot = os.path.join(folder, "window-text.png")
+    big = os.path.join(folder, "window-text-big.png")
+    xserver.run("import", "-window", str(window), shot)
+    xserver.run("convert", shot, "-resize", "300%", big)
+    # One thread: OpenMP's spinning threads crawl beside the program's software renderer.
+    r = subprocess.run(["tesseract", big, "-"], env=dict(os.environ, OMP_THREAD_LIMIT="1"),
+                       capture_output=True, text=True, timeout=60, check=True)
+    return " ".join(r.stdout.split())

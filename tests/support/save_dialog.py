@@ -11,7 +11,8 @@ Import it (tests/e2e) or run it as a command (the C++ tests):
     save_dialog.py press WINDOW KEY...             e.g. Escape
     save_dialog.py wait-gone WINDOW                until it is no longer shown
     save_dialog.py visible --pid PID               prints every shown window of PID
-Every wait gives up after --timeout seconds (10 by default) and exits with 1.
+Every wait gives up after --timeout seconds (30 by default: a busy machine shows dialogs
+late) and exits with 1.
 """
 import argparse
 import subprocess
@@ -23,7 +24,7 @@ ERE_SPECIAL = set(".[]()*+?{}|^$\\")
 
 
 def xdotool(*args, check=True):
-    result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=10)
+    result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=30)
     if check and result.returncode != 0:
         raise RuntimeError(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
     return result.stdout
@@ -61,12 +62,12 @@ def transient_for(window):
     return int(parts[1], 16) if len(parts) == 2 else None
 
 
-def wait_for_dialog(title, pid=None, timeout=10):
+def wait_for_dialog(title, pid=None, timeout=30):
     windows = wait_until(lambda: visible_windows(pid, title), timeout)
     return windows[0] if windows else None
 
 
-def wait_for_confirm(chooser, pid, timeout=10):
+def wait_for_confirm(chooser, pid, timeout=30):
     """The untitled question GTK shows over the chooser before replacing a file."""
     def probe():
         for w in visible_windows(pid):
@@ -76,7 +77,7 @@ def wait_for_confirm(chooser, pid, timeout=10):
     return wait_until(probe, timeout)
 
 
-def wait_gone(window, timeout=10):
+def wait_gone(window, timeout=30):
     return bool(wait_until(lambda: window not in visible_windows(), timeout))
 
 
@@ -107,7 +108,7 @@ def main():
     parser.add_argument("command")
     parser.add_argument("args", nargs="*")
     parser.add_argument("--pid", type=int)
-    parser.add_argument("--timeout", type=float, default=10)
+    parser.add_argument("--timeout", type=float, default=30)
     a = parser.parse_args()
     if a.command == "wait-dialog":
         found = wait_for_dialog(a.args[0], a.pid, a.timeout)

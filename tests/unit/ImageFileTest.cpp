@@ -4,10 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
+#include "ForgedPictures.h"
 #include "ImageFixtures.h"
 #include "ofImage.h"
 #include "ofUtils.h"
@@ -28,13 +27,6 @@ std::array<int, 4> opaque(int x, int y) {
 }
 int greyAt(int x, int y) { return 10 + x * 60 + y * 100; }
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 void writeGrey(const std::string& path) {
   FIBITMAP* dib = FreeImage_Allocate(W, H, 8);
   RGBQUAD* palette = FreeImage_GetPalette(dib);
@@ -45,12 +37,13 @@ void writeGrey(const std::string& path) {
   writeRaw(dib, FIF_PNG, path);
 }
 
-// Palette entry x + y * W holds colourAt(x, y), its transparency that colour's alpha.
-void writePaletted(const std::string& path) {
+// Palette entry x + y * W holds colourAt(x, y); with alpha, its transparency that colour's
+// alpha (a PNG), else opaque (a GIF).
+void writePaletted(const std::string& path, bool alpha) {
   FIBITMAP* dib = FreeImage_Allocate(W, H, 8);
   RGBQUAD* palette = FreeImage_GetPalette(dib);
-  BYTE alpha[256];
-  for (int i = 0; i < 256; i++) alpha[i] = 255;
+  BYTE transparency[256];
+  for (int i = 0; i < 256; i++) transparency[i] = 255;
   for (int y = 0; y < H; y++) {
     for (int x = 0; x < W; x++) {
       int i = x + y * W;
@@ -58,12 +51,12 @@ void writePaletted(const std::string& path) {
       palette[i].rgbRed = static_cast<BYTE>(c[0]);
       palette[i].rgbGreen = static_cast<BYTE>(c[1]);
       palette[i].rgbBlue = static_cast<BYTE>(c[2]);
-      alpha[i] = static_cast<BYTE>(c[3]);
+      transparency[i] = static_cast<BYTE>(c[3]);
       FreeImage_GetScanLine(dib, H - 1 - y)[x] = static_cast<BYTE>(i);
     }
   }
-  FreeImage_SetTransparencyTable(dib, alpha, 256);
-  writeRaw(dib, FIF_PNG, path);
+  if (alpha) FreeImage_SetTransparencyTable(dib, transparency, 256);
+  writeRaw(dib, alpha ? FIF_PNG : FIF_GIF, path);
 }
 
 // 16 bits a channel whose high byte is the 8-bit colour.
@@ -142,12 +135,16 @@ TEST(ImageLoad, EveryKindEndsAsEightBitRgbOrRgbaWithTheTopRowFirst) {
        opaque, 0},
       {"rgba.png", [](const std::string& p) { writeRaw(makeBitmap(W, H, 32, colourAt), FIF_PNG, p); }, W, H, 4,
        colourAt, 0},
-      {"rgb.bmp", [](const std::string& p) { writeRaw(makeBitmap(W, H, 24, colourAt), FIF_BMP, p); }, W, H, 3,
+      {"rgb.tga", [](const std::string& p) { writeRaw(makeBitmap(W, H, 24, colourAt), FIF_TARGA, p); }, W, H, 3,
        opaque, 0},
       {"rgba.tga", [](const std::string& p) { writeRaw(makeBitmap(W, H, 32, colourAt), FIF_TARGA, p); }, W, H, 4,
        colourAt, 0},
+      {"packed.tga",
+       [](const std::string& p) { writeRaw(makeBitmap(W, H, 32, colourAt), FIF_TARGA, p, TARGA_SAVE_RLE); }, W, H,
+       4, colourAt, 0},
+      {"paletted.gif", [](const std::string& p) { writePaletted(p, false); }, W, H, 3, opaque, 0},
       {"grey.png", writeGrey, W, H, 3, greyPixel, 0},
-      {"paletted.png", writePaletted, W, H, 4, colourAt, 0},
+      {"paletted.png", [](const std::string& p) { writePaletted(p, true); }, W, H, 4, colourAt, 0},
       {"rgb16.png", writeRgb16, W, H, 3, opaque, 0},
       {"rgba16.png", writeRgba16, W, H, 4, colourAt, 0},
       {"grey16.png", writeGrey16, W, H, 3, greyPixel, 0},
@@ -167,11 +164,11 @@ TEST(ImageLoad, AFileThatIsNoPictureLogsTheLineAndLeavesTheImageEmpty) {
   TempDir dir;
   std::string good = dir.file("good.png");
   writeRaw(makeBitmap(8, 8, 24, colourAt), FIF_PNG, good);
-  std::string png = slurp(good);
-  writeText(dir.file("noise.png"), std::string("\x89PNG\r\n\x1a\nthis is no picture at all", 33));
-  writeText(dir.file("text.jpg"), "just some words");
-  writeText(dir.file("empty.png"), "");
-  writeText(dir.file("truncated.png"), png.substr(0, png.size() / 2));
+  std::string png = readBytes(good);
+  writeBytes(dir.file("noise.png"), std::string("\x89PNG\r\n\x1a\nthis is no picture at all", 33));
+  writeBytes(dir.file("text.jpg"), "just some words");
+  writeBytes(dir.file("empty.png"), "");
+  writeBytes(dir.file("truncated.png"), png.substr(0, png.size() / 2));
   fs::create_directory(dir.file("folder.png"));
 
   for (const char* name : {"missing.png", "noise.png", "text.jpg", "empty.png", "truncated.png", "folder.png"}) {
@@ -195,10 +192,10 @@ TEST(ImageLoad, ATruncatedJpegNeverCrashes) {
   TempDir dir;
   std::string whole = dir.file("whole.jpg");
   writeRaw(makeBitmap(64, 64, 24, quadrant), FIF_JPEG, whole);
-  std::string bytes = slurp(whole);
+  std::string bytes = readBytes(whole);
   for (size_t keep : {size_t(2), size_t(100), bytes.size() / 2, bytes.size() - 2}) {
     std::string path = dir.file("cut" + std::to_string(keep) + ".jpg");
-    writeText(path, bytes.substr(0, keep));
+    writeBytes(path, bytes.substr(0, keep));
     ofImage image;
     testing::internal::CaptureStderr();
     bool loaded = image.loadImage(path);
@@ -238,74 +235,6 @@ TEST(ImageLoad, ARelativePathIsTakenUnderTheDataRoot) {
 }
 
 namespace {
-// Headers that promise a picture far larger than the few bytes of data behind them.
-void put32le(std::string& s, uint32_t v) {
-  for (int i = 0; i < 4; i++) s += static_cast<char>(v >> (8 * i) & 0xff);
-}
-void put16le(std::string& s, unsigned v) {
-  s += static_cast<char>(v & 0xff);
-  s += static_cast<char>(v >> 8 & 0xff);
-}
-
-std::string forgedBmp(uint32_t w, uint32_t h) {
-  std::string s = "BM";
-  put32le(s, 54 + 16);
-  put32le(s, 0);
-  put32le(s, 54);
-  put32le(s, 40);
-  put32le(s, w);
-  put32le(s, h);
-  put16le(s, 1);
-  put16le(s, 24);
-  for (int i = 0; i < 6; i++) put32le(s, 0);
-  return s + std::string(16, '\x7f');
-}
-
-uint32_t crc32(const std::string& bytes) {
-  uint32_t crc = 0xffffffffu;
-  for (unsigned char b : bytes) {
-    crc ^= b;
-    for (int k = 0; k < 8; k++) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
-  }
-  return ~crc;
-}
-
-std::string pngChunk(const std::string& type, const std::string& data) {
-  std::string s;
-  for (int i = 3; i >= 0; i--) s += static_cast<char>(data.size() >> (8 * i) & 0xff);
-  uint32_t crc = crc32(type + data);
-  s += type + data;
-  for (int i = 3; i >= 0; i--) s += static_cast<char>(crc >> (8 * i) & 0xff);
-  return s;
-}
-
-std::string forgedPng(uint32_t w, uint32_t h) {
-  std::string header;
-  for (uint32_t v : {w, h}) {
-    for (int i = 3; i >= 0; i--) header += static_cast<char>(v >> (8 * i) & 0xff);
-  }
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
-         pngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00", 5)) + pngChunk("IEND", "");
-}
-
-// A logical screen of sw × sh holding one frame of fw × fh.
-std::string forgedGif(unsigned sw, unsigned sh, unsigned fw, unsigned fh) {
-  std::string s = "GIF89a";
-  put16le(s, sw);
-  put16le(s, sh);
-  s += std::string("\x80\x00\x00", 3);            // a global table of two colours
-  s += std::string("\x00\x00\x00\xff\xff\xff", 6);
-  s += std::string("\x21\xfe\x03", 3) + "abc" + std::string(1, '\0');  // a comment before the frame
-  s += "\x2c";
-  put16le(s, 0);
-  put16le(s, 0);
-  put16le(s, fw);
-  put16le(s, fh);
-  s += std::string("\x00\x02\x02\x44\x01\x00\x3b", 7);
-  return s;
-}
-
 long peakResidentKb() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
@@ -320,18 +249,24 @@ TEST(ImageLoad, AnAbsurdSizeInTheHeaderIsRefusedBeforeDecoding) {
     std::string content;
     const char* claimed;
   };
+  std::string jpeg = dir.file("small.jpg");
+  writeRaw(makeBitmap(16, 16, 24, quadrant), FIF_JPEG, jpeg);
   const Case cases[] = {
-      {"huge.bmp", forgedBmp(40000, 40000), "40000 x 40000"},
       {"huge.png", forgedPng(40000, 40000), "40000 x 40000"},
-      {"many.bmp", forgedBmp(20000, 20000), "20000 x 20000"},   // sides allowed, area not
       {"wide.png", forgedPng(32769, 1), "32769 x 1"},           // area allowed, side not
+      {"many.png", forgedPng(12000, 12000), "12000 x 12000"},   // sides allowed, area not
+      {"huge.jpg", withJpegSize(readBytes(jpeg), 40000, 40000), "40000 x 40000"},
+      {"many.jpg", withJpegSize(readBytes(jpeg), 12000, 12000), "12000 x 12000"},
       {"screen.gif", forgedGif(40000, 40000, 4, 4), "40000 x 40000"},
       {"frame.gif", forgedGif(16, 16, 40000, 40000), "40000 x 40000"},
+      {"many.gif", forgedGif(12000, 12000, 12000, 12000), "12000 x 12000"},
+      {"huge.tga", forgedTga(40000, 40000, false, 4096), "40000 x 40000"},
+      {"many.tga", forgedTga(12000, 12000, true, 4096), "12000 x 12000"},
   };
   long peakBefore = peakResidentKb();
   for (const Case& c : cases) {
     std::string path = dir.file(c.name);
-    writeText(path, c.content);
+    writeBytes(path, c.content);
     ofImage image;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -438,7 +373,7 @@ TEST(ImageSave, AFileAlreadyThereKeepsItsFormat) {
   std::string pngNamedJpg = dir.file("long.jpg");
   writeRaw(makeBitmap(4, 4, 24, colourAt), FIF_PNG, pngNamedJpg);
   std::string notes = dir.file("notes.png");
-  writeText(notes, "not a picture");
+  writeBytes(notes, "not a picture");
 
   ofImage image = pictureOf(16, 16, quadrantWithAlpha);
   EXPECT_TRUE(image.saveImage(pngNamedJpg));
@@ -451,7 +386,7 @@ TEST(ImageSave, AFileAlreadyThereKeepsItsFormat) {
 
 TEST(ImageSave, WhatCannotBeWrittenLogsOneLineAndWritesNothing) {
   TempDir dir;
-  writeText(dir.file("plain.txt"), "a file, not a folder");
+  writeBytes(dir.file("plain.txt"), "a file, not a folder");
   ofImage picture = pictureOf(4, 4, quadrantWithAlpha);
   ofImage empty;
   struct Case {
@@ -481,7 +416,7 @@ TEST(ImageSave, AWriteThatFailsLeavesTheFileThatWasThere) {
   TempDir dir;
   std::string path = dir.file("long.png");
   writeRaw(makeBitmap(4, 4, 24, colourAt), FIF_PNG, path);
-  std::string before = slurp(path);
+  std::string before = readBytes(path);
   // Noise does not compress: the new file is far larger than the limit.
   unsigned seed = 12345;
   ofImage big = pictureOf(128, 128, [&seed](int, int) {
@@ -503,7 +438,7 @@ TEST(ImageSave, AWriteThatFailsLeavesTheFileThatWasThere) {
 
   EXPECT_FALSE(saved_ok);
   EXPECT_EQ(err.rfind("[ofImage:error] Couldn't save image to " + path + ": ", 0), 0u) << err;
-  EXPECT_EQ(slurp(path), before);
+  EXPECT_EQ(readBytes(path), before);
   EXPECT_EQ(strayFiles(dir, {"long.png"}), std::vector<std::string>());
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "LoopbackHttpServer.h"
+#include "RawHttpService.h"
 #include "ofURLFileLoader.h"
 #include "ofxJSONElement.h"
 
@@ -72,6 +73,43 @@ TEST(JsonElement, TextThatIsNotOneJsonValueLogsUnableToParse) {
   }
 }
 
+// jsoncpp throws where nesting goes beyond its stack limit: open and parse give false instead.
+TEST(JsonElement, DeepNestingFailsWithoutThrowing) {
+  const int depth = 100000;
+  const std::string documents[] = {
+      std::string(depth, '[') + std::string(depth, ']'),
+      [&] {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "{\"a\":";
+        return text + "1" + std::string(depth, '}');
+      }(),
+      "{\"VERSION\":" + std::string(depth, '['),
+  };
+  LoopbackHttpServer server;
+  for (size_t i = 0; i < std::size(documents); ++i) {
+    SCOPED_TRACE(documents[i].substr(0, 20));
+    ofxJSONElement parsed;
+    bool ok = true;
+    EXPECT_NO_THROW(ok = parsed.parse(documents[i]));
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(parsed.isNull());
+
+    const std::string path = "/deep" + std::to_string(i) + ".inf";
+    server.serve(path, {200, documents[i], 0});
+    const std::string file = writeTemp("deep.json", documents[i]);
+    for (const std::string& address : {file, server.base() + path}) {
+      ofxJSONElement json;
+      testing::internal::CaptureStdout();
+      ok = true;
+      EXPECT_NO_THROW(ok = json.open(address));
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ofxJSONElement:warning] Unable to parse " + address + "\n");
+      EXPECT_TRUE(json.isNull());
+    }
+    fs::remove(file);
+  }
+}
+
 TEST(JsonElement, AnyTopLevelValueParses) {
   for (const char* text : {"[1, 2]", "\"text\"", "3.5", "true", "null"}) {
     ofxJSONElement json;
@@ -128,14 +166,28 @@ TEST(UrlLoader, FailuresLogTheReasonAndGiveAnEmptyBody) {
   }
 }
 
-TEST(UrlLoader, RefusedRequestMakesOpenLogBothLines) {
+TEST(UrlLoader, AFailedFetchMakesOpenLogBothLines) {
   RefusingPort refusing;
   ASSERT_NE(refusing.port, 0);
-  const std::string address = "http://" + refusing.address() + "/api/appversions/X.inf";
-  ofxJSONElement json;
-  testing::internal::CaptureStderr();
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(json.open(address));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ofxJSONElement:warning] Unable to parse " + address + "\n");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("[error] ofURLFileLoader "), std::string::npos);
+  // A whole version document, but over the loader's 1 MiB.
+  const std::string big = R"({"VERSION":"0.99","pad":")" + std::string(2 * 1024 * 1024, 'p') + "\"}";
+  RawHttpService oversized([&big](RawHttpService::Connection& c) {
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(big.size()) + "\r\n\r\n" + big);
+  });
+  struct Case {
+    std::string address;
+    const char* reason;
+  } cases[] = {{"http://" + refusing.address() + "/api/appversions/X.inf", "refused"},
+               {oversized.base() + "/api/appversions/BIG.inf", "larger than 1 MiB"}};
+  for (const Case& c : cases) {
+    ofxJSONElement json;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(json.open(c.address));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[ofxJSONElement:warning] Unable to parse " + c.address + "\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("[error] ofURLFileLoader ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_TRUE(json.isNull());
+  }
 }

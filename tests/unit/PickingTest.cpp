@@ -69,6 +69,27 @@ TEST_F(Picking, BeyondTheHorizonAPositionTakesTheFarEndOfItsHalf) {
   }
 }
 
+// Canvas points in front of the eye, on both halves of the turned plane, are taken where they
+// lie: the far-side rule replaces none of them, in every range of turns its table tells apart.
+TEST_F(Picking, VisiblePointsOfATurnedSceneAreAcceptedWhereTheyLie) {
+  const float angles[] = {20, 60, 100, 160, 200, 250, 290, 340, -40, 420};
+  const ofVec2f points[] = {{-400, 300}, {-150, 540}, {60, 900}, {400, 100}, {700, 700}};
+  const double D = (H / 2) / std::tan(30.0 / 180.0 * PI);
+  for (float angle : angles) {
+    for (ofVec2f p : points) {
+      SCOPED_TRACE(testing::Message() << "angle " << angle << " point " << p.x << "," << p.y);
+      // Its depth before the eye: the case lies in front of it, away from the horizon.
+      double sx = (p.x + 970 - 960) * app->viewScale;
+      ASSERT_LT(-sx * std::sin(angle / 180.0 * PI), 0.7 * D);
+      app->sceneAngle = angle;
+      ofVec2f w = project(p.x, p.y, angle);
+      ofVec2f picked = app->convertInserterPos(w.x, w.y, 480);
+      EXPECT_NEAR(picked.x, p.x, 0.1);
+      EXPECT_NEAR(picked.y, p.y, 0.1);
+    }
+  }
+}
+
 TEST_F(Picking, UnturnedSceneReturnsTheWindowPositionAndClampsToTheMargin) {
   app->sceneAngle = 0;
   ofVec2f cross = app->CALC_CROSS_POINT3D(700, 300);

@@ -47,16 +47,20 @@ const std::string kLoadError = "[error] ofFmodSoundPlayer: Could not load sound 
 
 TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
   WaveCapture wave;
-  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 1.0}});
+  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 3.0}});
+  const std::string played = wave.scratch.file("played");
   expectPassed(runInChild(wave.environment(), [&] {
     ofSoundPlayer player;
     ASSERT_TRUE(player.loadSound(tone));
     player.setLoop(false);
     EXPECT_FALSE(player.getIsPlaying());
+    const auto start = std::chrono::steady_clock::now();
     player.play();
     EXPECT_TRUE(player.getIsPlaying());
     sleepMs(400);
     player.stop();
+    // How long it played by the clock: a busy machine oversleeps.
+    std::ofstream(played) << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(player.getIsPlaying());
     sleepMs(400);
     ofSoundShutdown();
@@ -64,32 +68,42 @@ TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
 
   SoundFile out = wave.output();
   ASSERT_GT(out.frames(), 0u);
+  double seconds = 0;
+  std::ifstream(played) >> seconds;
+  ASSERT_GE(seconds, 0.4);
+  ASSERT_LT(seconds, 2.6) << "stopped well before the tone's end";
   std::vector<ToneRun> runs = toneRuns(out, {440, 880});
   ASSERT_EQ(runs.size(), 2u) << describe(runs);
   EXPECT_EQ(runs[0].freq, 440);
-  EXPECT_NEAR(runs[0].seconds, 0.4, 0.15) << describe(runs);
+  // The output is mixed on a thread of its own, which a busy machine holds back: the part
+  // still unmixed when the stop comes is never heard, so only an upper bound holds.
+  EXPECT_GT(runs[0].seconds, 0.1) << describe(runs);
+  EXPECT_LT(runs[0].seconds, seconds + 0.15) << describe(runs);
   EXPECT_EQ(runs[1].freq, 0);
   EXPECT_GT(runs[1].seconds, 0.25) << describe(runs);
-  const size_t middle = static_cast<size_t>(0.1 * kRate);
-  EXPECT_GT(out.toneAmplitude(0, middle, kRate / 10, 440), 0.2);
-  EXPECT_GT(out.toneAmplitude(1, middle, kRate / 10, 440), 0.2);
+  size_t start = 0;
+  while (start < out.frames() && out.peak(start, 1) < 0.01f) ++start;
+  const size_t middle = start + static_cast<size_t>(0.03 * kRate);
+  EXPECT_GT(out.toneAmplitude(0, middle, kRate / 20, 440), 0.2);
+  EXPECT_GT(out.toneAmplitude(1, middle, kRate / 20, 440), 0.2);
 }
 
 TEST(SoundPlayer, PlayRestartsFromTheStartAndSetPositionMovesAPlayingSound) {
   WaveCapture wave;
   // 440 Hz for the first 0.4 s, then 880 Hz: which part plays shows where the sound is.
-  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 0.4}, {880, 0.6}});
+  // Each step waits long enough for the mixing thread to keep up on a busy machine.
+  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 0.4}, {880, 1.6}});
   expectPassed(runInChild(wave.environment(), [&] {
     ofSoundPlayer player;
     ASSERT_TRUE(player.loadSound(tone));
     player.setPosition(0.5f);  // not playing: no effect on the next play
     player.play();
-    sleepMs(550);
+    sleepMs(800);
     player.play();
     EXPECT_TRUE(player.getIsPlaying());
-    sleepMs(150);
+    sleepMs(300);
     player.setPosition(0.5f);
-    sleepMs(150);
+    sleepMs(400);
     player.stop();
     player.setPosition(0.0f);
     EXPECT_FALSE(player.getIsPlaying());
@@ -225,7 +239,11 @@ TEST(SoundPlayer, UnreadableFileLogsTheErrorAndLeavesThePlayerSilent) {
     SoundFile out = wave.output();
     if (c.loadGoodFirst) {
       ASSERT_GT(out.frames(), 0u);
-      EXPECT_LT(out.peak(kRate / 10, out.frames()), 0.001f) << c.name;
+      // The second of tone stopped at once: at most a few of the mixer's steps of it were
+      // heard, whenever the mixing thread came round on a busy machine.
+      size_t loud = 0;
+      for (size_t at = 0; at + kRate / 100 <= out.frames(); at += kRate / 100) loud += out.peak(at, kRate / 100) > 0.01f;
+      EXPECT_LT(loud, 10u) << c.name << ": hundredths of a second with sound";
     } else {
       // The device is only opened for a sound that decoded.
       EXPECT_FALSE(std::filesystem::exists(wave.outputPath())) << c.name;

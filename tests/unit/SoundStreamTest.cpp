@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -21,6 +22,8 @@ namespace {
 struct Recorder : ofBaseSoundInput {
   std::atomic<int> calls{0};
   std::atomic<int> wrongShape{0};
+  // The loudest buffer of each side so far: a starved player may leave gaps of silence in
+  // some buffers, never more than the tone in any.
   std::atomic<float> leftLevel{0.0f};
   std::atomic<float> rightLevel{0.0f};
 
@@ -33,8 +36,8 @@ struct Recorder : ofBaseSoundInput {
         left += input[2 * i] * input[2 * i];
         right += input[2 * i + 1] * input[2 * i + 1];
       }
-      rightLevel.store(std::sqrt(right / bufferSize));
-      leftLevel.store(std::sqrt(left / bufferSize));
+      rightLevel.store(std::max(rightLevel.load(), std::sqrt(right / bufferSize)));
+      leftLevel.store(std::max(leftLevel.load(), std::sqrt(left / bufferSize)));
     }
     ++calls;
   }
@@ -79,7 +82,7 @@ TEST(SoundStream, ToneInTheSinkArrivesAsStereoBuffersOf512Frames) {
   ASSERT_TRUE(stream.setup(&recorder, 0, 2, 44100, 512, 4));
   // A fresh server takes a moment before the first recorded data arrives.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (recorder.leftLevel.load() < 0.2f && std::chrono::steady_clock::now() < deadline) {
+  while (recorder.leftLevel.load() < 0.33f && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   stream.close();

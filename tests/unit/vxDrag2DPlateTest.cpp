@@ -326,6 +326,31 @@ TEST(PlateUpdate, GlideSlowsByATenthEachFrameAndStops) {
   EXPECT_NEAR(p.velocity.x, 0.471, 0.001);  // kept, only no longer used
 }
 
+// The bend of an update follows the targets and the grab point that the same update's glide
+// has just moved: the vertex at the grab point lands on its new place at once.
+TEST(PlateUpdate, GlideComesBeforeTheBendInOneUpdate) {
+  // 200 x 80 with cell 20: 11 x 5 vertices; vertex (row 2, column 5) is the centre.
+  vxDrag2DPlate p = makePlate(200, 80, {480, 540});
+  const unsigned centre = 2 * p.gridCols + 5, corner = p.vertCount - 1;
+  ASSERT_EQ(vertex(p.drawVerts, centre), ofVec2f(480, 540));
+  const ofVec2f cornerBefore = vertex(p.drawVerts, corner);
+  p.drag(480, 540, true);  // at the centre: the glide only translates
+  p.drag(490, 540, true);
+  p.drag(0, 0, false);
+  ASSERT_EQ(p.velocity, ofVec2f(10, 0));
+  // The drags moved the targets; the drawn sheet still lies where it was.
+  ASSERT_EQ(vertex(p.drawVerts, centre), ofVec2f(480, 540));
+
+  p.update();
+  // The glide moved the grab point on by 10, to (500, 540).
+  EXPECT_EQ(p.grabPos, ofVec2f(500, 540));
+  EXPECT_NEAR(vertex(p.drawVerts, centre).x, 500, 1e-3);
+  EXPECT_NEAR(vertex(p.drawVerts, centre).y, 540, 1e-3);
+  // The corner lies half the diagonal from the grab point: it closes 0.3636 of its gap of 20.
+  EXPECT_NEAR(vertex(p.drawVerts, corner).x, cornerBefore.x + 20 * 0.3636f, 1e-2);
+  EXPECT_NEAR(vertex(p.drawVerts, corner).y, cornerBefore.y, 1e-3);
+}
+
 TEST(PlateUpdate, NoGlideWhileHeld) {
   vxDrag2DPlate p = makePlate(200, 100, {100, 100});
   p.drag(100, 100, true);

@@ -1,5 +1,6 @@
 #include "ofxJSONElement.h"
 
+#include <exception>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -46,10 +47,14 @@ bool ofxJSONElement::parse(const std::string& text) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value value;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) {
-    Json::Value::operator=(Json::Value());
-    return false;
+  bool parsed = false;
+  // jsoncpp throws on some documents (nesting beyond its stack limit, for one): a failure
+  // like any other.
+  try {
+    parsed = reader->parse(text.data(), text.data() + text.size(), &value, &errors);
+  } catch (const std::exception&) {
+    parsed = false;
   }
-  Json::Value::operator=(std::move(value));
-  return true;
+  Json::Value::operator=(parsed ? std::move(value) : Json::Value());
+  return parsed;
 }

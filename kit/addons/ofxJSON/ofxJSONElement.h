@@ -12,6 +12,7 @@ public:
   // (a relative path is taken under the data root). True when the text parsed as JSON;
   // otherwise logs "Unable to parse " and the address, and the element is left null.
   bool open(const std::string& address);
-  // Parses text into the element; false (and null) when it is not one whole JSON value.
+  // Parses text into the element; false (and null) when it is not one whole JSON value or
+  // the parser gives up on it. Neither call throws.
   bool parse(const std::string& text);
 };

@@ -1,0 +1,183 @@
+#include "ofPictureRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void ofShrunkSize(int width, int height, int maxSide, int& outWidth, int& outHeight) {
+  outWidth = width;
+  outHeight = height;
+  if (maxSide <= 0 || std::max(width, height) <= maxSide) return;
+  double scale = static_cast<double>(maxSide) / std::max(width, height);
+  outWidth = width >= height ? maxSide : std::max(1, static_cast<int>(std::lround(width * scale)));
+  outHeight = width >= height ? std::max(1, static_cast<int>(std::lround(height * scale))) : maxSide;
+}
+
+bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn) {
+  if (w < 1 || h < 1 || (c != 3 && c != 4) || outW < 1 || outH < 1 || outW > w || outH > h) return false;
+  width = w;
+  height = h;
+  channels = c;
+  outWidth = outW;
+  outHeight = outH;
+  orientation = turn >= 1 && turn <= 8 ? turn : 1;
+  added = 0;
+  nextOutRow = 0;
+  shrinking = outW != w || outH != h;
+  pixels.clear();
+  if (!shrinking) return true;
+
+  // Output column j covers source columns [j sx, (j + 1) sx); each source column counts
+  // with the part of it that lies inside, so the shares of a column add up to 1.
+  double sx = static_cast<double>(w) / outW;
+  columnFirst.assign(outW, 0);
+  columnCount.assign(outW, 0);
+  columnWeightStart.assign(outW, 0);
+  columnWeights.clear();
+  for (int j = 0; j < outW; j++) {
+    double left = j * sx;
+    double right = j + 1 == outW ? w : (j + 1) * sx;
+    int first = static_cast<int>(std::floor(left));
+    int last = std::min(w - 1, static_cast<int>(std::ceil(right)) - 1);
+    columnFirst[j] = first;
+    columnCount[j] = last - first + 1;
+    columnWeightStart[j] = columnWeights.size();
+    for (int i = first; i <= last; i++) {
+      double share = std::min<double>(i + 1, right) - std::max<double>(i, left);
+      columnWeights.push_back(static_cast<float>(std::max(0.0, share) / sx));
+    }
+  }
+  sy = static_cast<double>(h) / outH;
+  sums = c == 4 ? 7 : 3;
+  current.assign(static_cast<size_t>(outW) * sums, 0.0f);
+  filtered.assign(static_cast<size_t>(outW) * sums, 0.0f);
+  outRow.assign(static_cast<size_t>(outW) * c, 0);
+  return true;
+}
+
+void ofPictureRows::add(const unsigned char* row) {
+  if (added >= height || channels == 0) return;
+  // Made with the first row: a header alone, however large the size it claims, costs nothing.
+  if (added == 0) {
+    bool swapped = orientation >= 5;
+    pixels.allocate(swapped ? outHeight : outWidth, swapped ? outWidth : outHeight,
+                    channels == 4 ? OF_IMAGE_COLOR_ALPHA : OF_IMAGE_COLOR);
+  }
+  int y = added++;
+  if (!shrinking) {
+    writeUpright(row, y);
+    return;
+  }
+
+  // Across: each output column from its source columns. With alpha the colour is weighted
+  // by alpha, so that fully transparent pixels lend no colour to their neighbours.
+  for (int j = 0; j < outWidth; j++) {
+    float* f = &filtered[static_cast<size_t>(j) * sums];
+    std::fill(f, f + sums, 0.0f);
+    const float* weight = &columnWeights[columnWeightStart[j]];
+    const unsigned char* p = row + static_cast<size_t>(columnFirst[j]) * channels;
+    for (int k = 0; k < columnCount[j]; k++, p += channels) {
+      float wk = weight[k];
+      if (channels == 3) {
+        f[0] += wk * p[0];
+        f[1] += wk * p[1];
+        f[2] += wk * p[2];
+      } else {
+        float a = wk * p[3];
+        f[0] += a * p[0];
+        f[1] += a * p[1];
+        f[2] += a * p[2];
+        f[3] += a;
+        f[4] += wk * p[0];
+        f[5] += wk * p[1];
+        f[6] += wk * p[2];
+      }
+    }
+  }
+
+  // Down: source row y covers [y, y + 1) and output row r covers [r sy, (r + 1) sy); as
+  // sy is at least 1, a source row reaches into two output rows at most.
+  auto accumulate = [this](double share) {
+    float s = static_cast<float>(share / sy);
+    for (size_t i = 0; i < current.size(); i++) current[i] += s * filtered[i];
+  };
+  double top = y, bottom = y + 1.0;
+  double end = static_cast<double>(static_cast<long long>(nextOutRow + 1) * height) / outHeight;
+  if (bottom <= end + 1e-9) {
+    accumulate(bottom - top);
+    if (bottom >= end - 1e-9) {
+      emit(current.data(), nextOutRow++);
+      std::fill(current.begin(), current.end(), 0.0f);
+    }
+  } else {
+    accumulate(end - top);
+    emit(current.data(), nextOutRow++);
+    std::fill(current.begin(), current.end(), 0.0f);
+    accumulate(bottom - end);
+  }
+}
+
+void ofPictureRows::emit(const float* values, int r) {
+  if (r >= outHeight) return;
+  auto byte = [](float v) { return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L)); };
+  for (int j = 0; j < outWidth; j++) {
+    const float* s = values + static_cast<size_t>(j) * sums;
+    unsigned char* o = &outRow[static_cast<size_t>(j) * channels];
+    if (channels == 3) {
+      o[0] = byte(s[0]);
+      o[1] = byte(s[1]);
+      o[2] = byte(s[2]);
+    } else if (s[3] > 1e-3f) {
+      o[0] = byte(s[0] / s[3]);
+      o[1] = byte(s[1] / s[3]);
+      o[2] = byte(s[2] / s[3]);
+      o[3] = byte(s[3]);
+    } else {
+      o[0] = byte(s[4]);
+      o[1] = byte(s[5]);
+      o[2] = byte(s[6]);
+      o[3] = 0;
+    }
+  }
+  writeUpright(outRow.data(), r);
+}
+
+// Exif orientation n says how the stored picture lies: stored (x, y) of a W × H picture
+// lands at upright (u, v) as below.
+void ofPictureRows::writeUpright(const unsigned char* row, int y) {
+  const int W = outWidth, H = outHeight;
+  const int uprightWidth = orientation >= 5 ? H : W;
+  auto at = [&](int x) {
+    int u = x, v = y;
+    switch (orientation) {
+      case 2: u = W - 1 - x; break;
+      case 3: u = W - 1 - x; v = H - 1 - y; break;
+      case 4: v = H - 1 - y; break;
+      case 5: u = y; v = x; break;
+      case 6: u = H - 1 - y; v = x; break;
+      case 7: u = H - 1 - y; v = W - 1 - x; break;
+      case 8: u = y; v = W - 1 - x; break;
+      default: break;
+    }
+    return (static_cast<std::ptrdiff_t>(v) * uprightWidth + u) * channels;
+  };
+  unsigned char* out = pixels.getPixels();
+  if (orientation == 1) {
+    std::memcpy(out + at(0), row, static_cast<size_t>(W) * channels);
+    return;
+  }
+  std::ptrdiff_t index = at(0);
+  std::ptrdiff_t step = W > 1 ? at(1) - index : 0;
+  for (int x = 0; x < W; x++, index += step, row += channels) std::memcpy(out + index, row, channels);
+}
+
+void ofPictureRows::finish(ofPixels& out) {
+  if (added > 0 && added < height) {
+    std::vector<unsigned char> blank(static_cast<size_t>(width) * channels, 0);
+    while (added < height) add(blank.data());
+  }
+  out = std::move(pixels);
+  pixels.clear();
+  current = filtered = std::vector<float>();
+  outRow = std::vector<unsigned char>();
+}

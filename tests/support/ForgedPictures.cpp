@@ -1,0 +1,148 @@
+#include "ForgedPictures.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+void put32le(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; i++) s += static_cast<char>(v >> (8 * i) & 0xff);
+}
+void put16le(std::string& s, unsigned v) {
+  s += static_cast<char>(v & 0xff);
+  s += static_cast<char>(v >> 8 & 0xff);
+}
+void put16be(std::string& s, unsigned v) {
+  s += static_cast<char>(v >> 8 & 0xff);
+  s += static_cast<char>(v & 0xff);
+}
+
+uint32_t crc32(const std::string& bytes) {
+  uint32_t crc = 0xffffffffu;
+  for (unsigned char b : bytes) {
+    crc ^= b;
+    for (int k = 0; k < 8; k++) crc = crc & 1 ? (crc >> 1) ^ 0xedb88320u : crc >> 1;
+  }
+  return ~crc;
+}
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+  std::string s;
+  for (int i = 3; i >= 0; i--) s += static_cast<char>(data.size() >> (8 * i) & 0xff);
+  uint32_t crc = crc32(type + data);
+  s += type + data;
+  for (int i = 3; i >= 0; i--) s += static_cast<char>(crc >> (8 * i) & 0xff);
+  return s;
+}
+}  // namespace
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string forgedBmp(uint32_t w, uint32_t h) {
+  std::string s = "BM";
+  put32le(s, 54 + 16);
+  put32le(s, 0);
+  put32le(s, 54);
+  put32le(s, 40);
+  put32le(s, w);
+  put32le(s, h);
+  put16le(s, 1);
+  put16le(s, 24);
+  for (int i = 0; i < 6; i++) put32le(s, 0);
+  return s + std::string(16, '\x7f');
+}
+
+std::string forgedPng(uint32_t w, uint32_t h) {
+  std::string header;
+  for (uint32_t v : {w, h}) {
+    for (int i = 3; i >= 0; i--) header += static_cast<char>(v >> (8 * i) & 0xff);
+  }
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
+  return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) +
+         pngChunk("IDAT", std::string("\x78\x9c\x63\x00\x00", 5)) + pngChunk("IEND", "");
+}
+
+std::string forgedGif(unsigned sw, unsigned sh, unsigned fw, unsigned fh) {
+  std::string s = "GIF89a";
+  put16le(s, sw);
+  put16le(s, sh);
+  s += std::string("\x80\x00\x00", 3);            // a global table of two colours
+  s += std::string("\x00\x00\x00\xff\xff\xff", 6);
+  s += std::string("\x21\xfe\x03", 3) + "abc" + std::string(1, '\0');  // a comment before the frame
+  s += "\x2c";
+  put16le(s, 0);
+  put16le(s, 0);
+  put16le(s, fw);
+  put16le(s, fh);
+  s += std::string("\x00\x02\x02\x44\x01\x00\x3b", 7);
+  return s;
+}
+
+std::string forgedTga(unsigned w, unsigned h, bool rle, size_t dataBytes) {
+  std::string s;
+  s += '\0';                        // no image id
+  s += '\0';                        // no colour map
+  s += static_cast<char>(rle ? 10 : 2);
+  s += std::string(9, '\0');        // colour map fields and origin
+  put16le(s, w);
+  put16le(s, h);
+  s += static_cast<char>(24);
+  s += static_cast<char>(0x20);     // rows top first
+  return s + std::string(dataBytes, '\x7f');
+}
+
+std::string withJpegSize(const std::string& jpeg, unsigned w, unsigned h) {
+  std::string s = jpeg;
+  size_t at = 2;
+  while (at + 4 <= s.size() && static_cast<unsigned char>(s[at]) == 0xFF) {
+    unsigned marker = static_cast<unsigned char>(s[at + 1]);
+    size_t length = static_cast<unsigned char>(s[at + 2]) << 8 | static_cast<unsigned char>(s[at + 3]);
+    if (marker == 0xC0 || marker == 0xC2) {
+      std::string size;
+      put16be(size, h);
+      put16be(size, w);
+      s.replace(at + 5, 4, size);
+      return s;
+    }
+    at += 2 + length;
+  }
+  throw std::runtime_error("no frame header in the JPEG");
+}
+
+std::string withExifOrientation(const std::string& jpeg, int orientation, bool bigEndian) {
+  auto put16 = [bigEndian](std::string& s, unsigned v) { bigEndian ? put16be(s, v) : put16le(s, v); };
+  auto put32 = [&](std::string& s, uint32_t v) {
+    if (bigEndian) {
+      put16be(s, v >> 16);
+      put16be(s, v & 0xffff);
+    } else {
+      put32le(s, v);
+    }
+  };
+  std::string tiff = bigEndian ? "MM" : "II";
+  put16(tiff, 42);
+  put32(tiff, 8);   // the first directory follows the header
+  put16(tiff, 2);   // two entries: a resolution unit before the orientation
+  put16(tiff, 0x0128);
+  put16(tiff, 3);
+  put32(tiff, 1);
+  put16(tiff, 2);
+  put16(tiff, 0);
+  put16(tiff, 0x0112);
+  put16(tiff, 3);
+  put32(tiff, 1);
+  put16(tiff, static_cast<unsigned>(orientation));
+  put16(tiff, 0);
+  put32(tiff, 0);   // no further directory
+  std::string body = std::string("Exif\0\0", 6) + tiff;
+  std::string segment = "\xFF\xE1";
+  put16be(segment, static_cast<unsigned>(body.size() + 2));
+  return jpeg.substr(0, 2) + segment + body + jpeg.substr(2);
+}

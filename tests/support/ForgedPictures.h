@@ -1,0 +1,21 @@
+#pragma once
+// Picture files made byte by byte: headers that claim more than the data behind them, and
+// markers added to real files, for the tests of what the image loader refuses and reads.
+#include <cstdint>
+#include <string>
+
+std::string readBytes(const std::string& path);
+void writeBytes(const std::string& path, const std::string& bytes);
+
+// Headers that promise a picture far larger than the few bytes of data behind them.
+std::string forgedBmp(uint32_t w, uint32_t h);
+std::string forgedPng(uint32_t w, uint32_t h);
+// A logical screen of sw × sh holding one frame of fw × fh.
+std::string forgedGif(unsigned sw, unsigned sh, unsigned fw, unsigned fh);
+// A 24-bit TGA header (run-length packed when rle) followed by dataBytes of pixel data.
+std::string forgedTga(unsigned w, unsigned h, bool rle, size_t dataBytes);
+
+// A JPEG whose frame header is rewritten to claim w × h.
+std::string withJpegSize(const std::string& jpeg, unsigned w, unsigned h);
+// A JPEG with an Exif segment holding only the orientation tag, in either byte order.
+std::string withExifOrientation(const std::string& jpeg, int orientation, bool bigEndian);

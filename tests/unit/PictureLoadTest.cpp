@@ -1,0 +1,456 @@
+// What the image loader decodes and what it refuses (content, not names, decides), photos
+// turned upright by their Exif orientation, and pictures shrunk as they load.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "ForgedPictures.h"
+#include "ImageFixtures.h"
+#include "ofImage.h"
+#include "ofPictureRows.h"
+
+namespace {
+
+long peakResidentKb() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+struct GuardedLoad {
+  bool finished = false;  // false: still decoding at the deadline, and killed
+  bool loaded = false;
+  int width = 0, height = 0;
+  long peakKb = 0;        // how much the load raised the peak resident memory
+  std::string out, err;
+};
+
+// Loads path in a child process with a deadline, so that a decoder that never returns
+// fails the test instead of hanging the suite.
+GuardedLoad loadGuarded(const TempDir& dir, const std::string& path, int maxSide) {
+  const std::string outFile = dir.file("child.out"), errFile = dir.file("child.err");
+  const std::string resultFile = dir.file("child.result");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    dup2(open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    long before = peakResidentKb();
+    ofImage image;
+    int sourceW = 0, sourceH = 0;
+    bool loaded = image.loadImage(path, maxSide, sourceW, sourceH);
+    long peak = peakResidentKb() - before;
+    std::ofstream(resultFile) << loaded << ' ' << image.getWidth() << ' ' << image.getHeight() << ' ' << peak;
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  GuardedLoad result;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return result;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  result.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  std::ifstream(resultFile) >> result.loaded >> result.width >> result.height >> result.peakKb;
+  result.out = readBytes(outFile);
+  result.err = readBytes(errFile);
+  return result;
+}
+
+std::array<int, 4> quadrant(int x, int y, int w, int h) {
+  if (y < h / 2) return x < w / 2 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 255, 0, 255};
+  return x < w / 2 ? std::array<int, 4>{0, 0, 255, 255} : std::array<int, 4>{255, 255, 255, 255};
+}
+
+std::string writeQuadrants(const std::string& path, FREE_IMAGE_FORMAT format, int w, int h, int flags = 0) {
+  FIBITMAP* dib = makeBitmap(w, h, 24, [w, h](int x, int y) { return quadrant(x, y, w, h); });
+  if (format == FIF_GIF) {
+    FIBITMAP* paletted = FreeImage_ColorQuantize(dib, FIQ_WUQUANT);
+    FreeImage_Unload(dib);
+    dib = paletted;
+  }
+  writeRaw(dib, format, path, flags);
+  return path;
+}
+
+void expectNear(const std::array<int, 4>& got, const std::array<int, 4>& want, int tolerance, const std::string& what) {
+  for (int i = 0; i < 4; i++) EXPECT_NEAR(got[i], want[i], tolerance) << what << " channel " << i;
+}
+
+// Loads path with a longest side of 1344; true when the picture and its own size are as given.
+bool loadShrunk(ofImage& image, const std::string& path, int sourceW, int sourceH, int w, int h) {
+  int gotW = 0, gotH = 0;
+  bool loaded = image.loadImage(path, 1344, gotW, gotH);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(gotW, sourceW);
+  EXPECT_EQ(gotH, sourceH);
+  EXPECT_EQ(image.getWidth(), w);
+  EXPECT_EQ(image.getHeight(), h);
+  return loaded && gotW == sourceW && gotH == sourceH && image.getWidth() == w && image.getHeight() == h;
+}
+}  // namespace
+
+TEST(PictureGate, ForgedFilesAreRefusedBeforeDecodingAndNothingHangs) {
+  TempDir dir;
+  std::string tiff = dir.file("real.tif"), bmp = dir.file("real.bmp"), jpeg = dir.file("real.jpg");
+  writeQuadrants(tiff, FIF_TIFF, 4, 4);
+  writeQuadrants(bmp, FIF_BMP, 4, 4);
+  writeQuadrants(jpeg, FIF_JPEG, 16, 16);
+  std::string kb4(4096, '\x55');
+  // An XBM with fewer bytes than it claims sends FreeImage's reader round for ever.
+  std::string xbm = "#define x_width 16\n#define x_height 16\nstatic unsigned char x_bits[] = {\n 0xff, 0x00 };\n";
+  std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"2 2 2 1\",\n\"a c #000000\",\n\"b c #ffffff\",\n\"ab\",\n\"ba\"};\n";
+  std::string pcx = std::string("\x0a\x05\x01\x08\x00\x00\x00\x00\xdf\x2e\xdf\x2e", 12) + kb4;  // 12000 x 12000
+  std::string withoutData = forgedTga(64, 64, false, 0);
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const Case cases[] = {
+      // Other formats under the accepted names.
+      {"xbm.png", xbm},
+      {"xpm.jpg", xpm},
+      {"tiff.png", readBytes(tiff)},
+      {"bmp.tga", readBytes(bmp)},
+      {"bmp.png", forgedBmp(12000, 12000) + kb4},
+      {"pcx.tga", pcx},
+      {"ppm.jpg", "P6\n12000 12000\n255\n" + kb4},
+      {"text.gif", "GIF is what this file speaks of, but it is words"},
+      // Headers cut short.
+      {"signature.png", std::string("\x89PNG\r\n\x1a\n", 8)},
+      {"ihdr.png", forgedPng(64, 64).substr(0, 20)},
+      {"soi.jpg", std::string("\xff\xd8\xff", 3)},
+      {"frame.jpg", readBytes(jpeg).substr(0, 30)},
+      {"screen.gif", std::string("GIF89a\x10\x00", 8)},
+      {"ten.tga", withoutData.substr(0, 10)},
+      // A header with no pixel data, or with part of it.
+      {"empty.tga", withoutData},
+      {"half.tga", forgedTga(64, 64, false, 64 * 32 * 3)},
+      {"packets.tga", forgedTga(64, 64, true, 0)},
+      // Sizes the header allows but a few KB cannot hold, in every accepted format.
+      {"huge.png", forgedPng(9000, 9000) + kb4},
+      {"huge.gif", forgedGif(9000, 9000, 9000, 9000) + kb4},
+      {"huge.tga", forgedTga(9000, 9000, true, 4096)},
+      {"huge.jpg", withJpegSize(readBytes(jpeg), 9000, 9000) + kb4},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.file(c.name);
+    writeBytes(path, c.content);
+    for (int maxSide : {0, 1344}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", longest side " << maxSide);
+      GuardedLoad load = loadGuarded(dir, path, maxSide);
+      ASSERT_TRUE(load.finished) << "the load did not return";
+      EXPECT_FALSE(load.loaded);
+      EXPECT_EQ(load.width, 0);
+      EXPECT_EQ(load.out, "");
+      EXPECT_EQ(load.err, "[ofImage:error] Couldn't load image from " + path + "\n");
+      // Decoding any of the large ones would take hundreds of MB.
+      EXPECT_LT(load.peakKb, 64 * 1024);
+    }
+  }
+}
+
+TEST(PictureGate, TheContentChoosesTheDecoderWhateverTheName) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    FREE_IMAGE_FORMAT format;
+  };
+  const Case cases[] = {
+      {"png-named.jpg", FIF_PNG}, {"jpeg-named.gif", FIF_JPEG}, {"gif-named.tga", FIF_GIF}, {"tga-named.png", FIF_TARGA}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = writeQuadrants(dir.file(c.name), c.format, 32, 16);
+    ofImage image;
+    ASSERT_TRUE(image.loadImage(path));
+    EXPECT_EQ(image.getWidth(), 32);
+    EXPECT_EQ(image.getHeight(), 16);
+    expectNear(pixelAt(image.getPixelsRef(), 4, 4), {255, 0, 0, 255}, c.format == FIF_JPEG ? 40 : 0, "top left");
+    expectNear(pixelAt(image.getPixelsRef(), 28, 12), {255, 255, 255, 255}, c.format == FIF_JPEG ? 40 : 0,
+               "bottom right");
+  }
+}
+
+TEST(PictureCutShort, AJpegOrPngThatEndsEarlyShowsWhatDecodedWithOneWarning) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    FREE_IMAGE_FORMAT format;
+    int flags;
+  };
+  const Case cases[] = {
+      {"cut.jpg", FIF_JPEG, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444},
+      {"cut.png", FIF_PNG, PNG_Z_NO_COMPRESSION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string whole = writeQuadrants(dir.file(std::string("whole-") + c.name), c.format, 64, 64, c.flags);
+    std::string path = dir.file(c.name);
+    std::string bytes = readBytes(whole);
+    // Cut where 60 % of the image data is in: a JPEG's starts at its scan header.
+    size_t data = c.format == FIF_JPEG ? bytes.find("\xff\xda") : 0;
+    writeBytes(path, bytes.substr(0, data + (bytes.size() - data) * 6 / 10));
+    ofImage image;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool loaded = image.loadImage(path);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(out.rfind("[ofImage:warning] " + path + " ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    ASSERT_EQ(image.getWidth(), 64);
+    ASSERT_EQ(image.getHeight(), 64);
+    int tolerance = c.format == FIF_JPEG ? 40 : 0;
+    expectNear(pixelAt(image.getPixelsRef(), 8, 8), {255, 0, 0, 255}, tolerance, "decoded top left");
+    expectNear(pixelAt(image.getPixelsRef(), 56, 8), {0, 255, 0, 255}, tolerance, "decoded top right");
+    // What the file no longer holds is blank, not made up.
+    EXPECT_EQ(pixelAt(image.getPixelsRef(), 56, 63), (std::array<int, 4>{0, 0, 0, 255}));
+  }
+
+  // An interlaced PNG cut short holds only scattered pixels: refused.
+  std::string whole = writeQuadrants(dir.file("whole-interlaced.png"), FIF_PNG, 64, 64, PNG_INTERLACED);
+  std::string path = dir.file("interlaced.png");
+  std::string bytes = readBytes(whole);
+  writeBytes(path, bytes.substr(0, bytes.size() * 6 / 10));
+  ofImage image;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(image.loadImage(path));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[ofImage:error] Couldn't load image from " + path + "\n");
+}
+
+namespace {
+// Six 16 × 16 blocks, three across and two down, each its own colour.
+const std::array<int, 4> kBlocks[2][3] = {
+    {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}},
+    {{255, 255, 255, 255}, {0, 0, 0, 255}, {255, 255, 0, 255}},
+};
+
+// Exif says where the stored picture's first row and first column lie when it is shown.
+enum Side { top, bottom, left, right };
+struct Orientation {
+  int value;
+  Side firstRow, firstColumn;
+};
+const Orientation kOrientations[] = {
+    {1, top, left},    {2, top, right},   {3, bottom, right}, {4, bottom, left},
+    {5, left, top},    {6, right, top},   {7, right, bottom}, {8, left, bottom},
+};
+
+// Where stored pixel (x, y) of a w × h picture shows in its upright picture.
+std::array<int, 2> shown(const Orientation& o, int x, int y, int w, int h) {
+  bool swapped = o.value >= 5;
+  int uprightW = swapped ? h : w, uprightH = swapped ? w : h;
+  int u = 0, v = 0;
+  switch (o.firstRow) {
+    case top: v = y; break;
+    case bottom: v = uprightH - 1 - y; break;
+    case left: u = y; break;
+    case right: u = uprightW - 1 - y; break;
+  }
+  switch (o.firstColumn) {
+    case top: v = x; break;
+    case bottom: v = uprightH - 1 - x; break;
+    case left: u = x; break;
+    case right: u = uprightW - 1 - x; break;
+  }
+  return {u, v};
+}
+
+std::string blocksJpeg(const std::string& path, int blockSize) {
+  writeRaw(makeBitmap(3 * blockSize, 2 * blockSize, 24,
+                      [blockSize](int x, int y) { return kBlocks[y / blockSize][x / blockSize]; }),
+           FIF_JPEG, path, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444);
+  return readBytes(path);
+}
+}  // namespace
+
+TEST(PictureOrientation, EveryExifOrientationShowsThePhotoUpright) {
+  TempDir dir;
+  std::string plain = blocksJpeg(dir.file("plain.jpg"), 16);
+  for (bool bigEndian : {false, true}) {
+    for (const Orientation& o : kOrientations) {
+      SCOPED_TRACE(testing::Message() << "orientation " << o.value << (bigEndian ? ", big-endian" : ", little-endian"));
+      std::string path = dir.file("turned.jpg");
+      writeBytes(path, withExifOrientation(plain, o.value, bigEndian));
+      ofImage image;
+      ASSERT_TRUE(image.loadImage(path));
+      ASSERT_EQ(image.getWidth(), o.value >= 5 ? 32 : 48);
+      ASSERT_EQ(image.getHeight(), o.value >= 5 ? 48 : 32);
+      for (int by = 0; by < 2; by++) {
+        for (int bx = 0; bx < 3; bx++) {
+          std::array<int, 2> at = shown(o, bx * 16 + 8, by * 16 + 8, 48, 32);
+          expectNear(pixelAt(image.getPixelsRef(), at[0], at[1]), kBlocks[by][bx], 40,
+                     "block " + std::to_string(bx) + ", " + std::to_string(by));
+        }
+      }
+    }
+  }
+}
+
+TEST(PictureOrientation, AShrunkPhotoIsTurnedToo) {
+  TempDir dir;
+  std::string plain = blocksJpeg(dir.file("plain.jpg"), 1000);  // 3000 x 2000
+  const Orientation& six = kOrientations[5];
+  std::string path = dir.file("portrait.jpg");
+  writeBytes(path, withExifOrientation(plain, 6, false));
+  ofImage image;
+  ASSERT_TRUE(loadShrunk(image, path, 2000, 3000, 896, 1344));
+  for (int by = 0; by < 2; by++) {
+    for (int bx = 0; bx < 3; bx++) {
+      std::array<int, 2> at = shown(six, bx * 448 + 224, by * 448 + 224, 1344, 896);
+      expectNear(pixelAt(image.getPixelsRef(), at[0], at[1]), kBlocks[by][bx], 8, "block");
+    }
+  }
+}
+
+namespace {
+// Fixed pseudo-random pixels, with alpha when channels is 4.
+std::function<std::array<int, 4>(int, int)> noise(int channels) {
+  return [channels](int x, int y) {
+    unsigned h = static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return std::array<int, 4>{int(h & 255), int(h >> 8 & 255), int(h >> 16 & 255),
+                              channels == 4 ? int(h >> 24 & 255) : 255};
+  };
+}
+}  // namespace
+
+TEST(PictureShrink, EachPixelIsTheMeanOfThePixelsItCovers) {
+  // 4032 x 2016 to 1344 x 672: every output pixel covers 3 x 3 source pixels. With alpha,
+  // colour is averaged weighted by alpha.
+  TempDir dir;
+  for (int channels : {3, 4}) {
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    auto colour = noise(channels);
+    std::string path = dir.file("noise.png");
+    writeRaw(makeBitmap(4032, 2016, channels * 8, colour), FIF_PNG, path);
+    ofImage image;
+    ASSERT_TRUE(loadShrunk(image, path, 4032, 2016, 1344, 672));
+    ASSERT_EQ(image.getPixelsRef().getNumChannels(), channels);
+    int worst = 0;
+    for (int y = 0; y < 672; y += 37) {
+      for (int x = 0; x < 1344; x += 41) {
+        double sum[4] = {0, 0, 0, 0};
+        for (int dy = 0; dy < 3; dy++) {
+          for (int dx = 0; dx < 3; dx++) {
+            std::array<int, 4> c = colour(3 * x + dx, 3 * y + dy);
+            double weight = channels == 4 ? c[3] : 1;
+            for (int i = 0; i < 3; i++) sum[i] += weight * c[i];
+            sum[3] += weight;
+          }
+        }
+        std::array<int, 4> got = pixelAt(image.getPixelsRef(), x, y);
+        for (int i = 0; i < 3; i++) worst = std::max(worst, std::abs(got[i] - int(std::lround(sum[i] / sum[3]))));
+        if (channels == 4) worst = std::max(worst, std::abs(got[3] - int(std::lround(sum[3] / 9))));
+      }
+    }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+TEST(PictureShrink, EveryFormatShrinksToTheLongestSideAndKeepsSmallerPicturesAsTheyAre) {
+  TempDir dir;
+  // A soft gradient, which every format keeps closely.
+  auto gradient = [](int x, int y) { return std::array<int, 4>{x * 255 / 2999, y * 255 / 1499, 128, 255}; };
+  struct Case {
+    const char* name;
+    FREE_IMAGE_FORMAT format;
+    int flags;
+    int tolerance;
+  };
+  const Case cases[] = {
+      {"big.png", FIF_PNG, 0, 2},
+      {"big.jpg", FIF_JPEG, JPEG_QUALITYSUPERB, 4},
+      {"big.tga", FIF_TARGA, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.file(c.name);
+    writeRaw(makeBitmap(3000, 1500, 24, gradient), c.format, path, c.flags);
+    ofImage image;
+    ASSERT_TRUE(loadShrunk(image, path, 3000, 1500, 1344, 672));
+    for (int y : {5, 300, 666}) {
+      for (int x : {5, 700, 1338}) {
+        // The gradient at the centre of the source area the pixel covers.
+        double sx = (x + 0.5) * 3000 / 1344 - 0.5, sy = (y + 0.5) * 1500 / 672 - 0.5;
+        expectNear(pixelAt(image.getPixelsRef(), x, y),
+                   {int(std::lround(sx * 255 / 2999)), int(std::lround(sy * 255 / 1499)), 128, 255}, c.tolerance,
+                   "at " + std::to_string(x) + ", " + std::to_string(y));
+      }
+    }
+  }
+
+  // Within the limit nothing changes: the same pixels as a full load.
+  for (const char* name : {"fits.png", "fits.jpg", "fits.gif", "fits.tga"}) {
+    SCOPED_TRACE(name);
+    std::string path = dir.file(name);
+    FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(name);
+    if (format == FIF_GIF) {
+      writeRaw(FreeImage_ColorQuantize(makeBitmap(1344, 300, 24, noise(3)), FIQ_WUQUANT), format, path);
+    } else {
+      writeRaw(makeBitmap(1344, 300, 24, noise(3)), format, path);
+    }
+    ofImage full, limited;
+    ASSERT_TRUE(full.loadImage(path));
+    ASSERT_TRUE(loadShrunk(limited, path, 1344, 300, 1344, 300));
+    EXPECT_EQ(0, std::memcmp(full.getPixels(), limited.getPixels(), 1344 * 300 * 3));
+  }
+}
+
+TEST(PictureShrink, TheShorterSideIsRoundedAndNeverZero) {
+  struct Case {
+    int w, h, maxSide, outW, outH;
+  };
+  const Case cases[] = {
+      {2000, 999, 1344, 1344, 671}, {999, 2000, 1344, 671, 1344}, {1344, 1344, 1344, 1344, 1344},
+      {1345, 1, 1344, 1344, 1},     {100000, 3, 1344, 1344, 1},   {500, 300, 0, 500, 300},
+  };
+  for (const Case& c : cases) {
+    int w = 0, h = 0;
+    ofShrunkSize(c.w, c.h, c.maxSide, w, h);
+    EXPECT_EQ(w, c.outW) << c.w << " x " << c.h;
+    EXPECT_EQ(h, c.outH) << c.w << " x " << c.h;
+  }
+}
+
+TEST(PictureLoad, TheBundledPicturesDecodeAsFreeImageDecodesThem) {
+  // The assets keep the very pixels they had, decoded by FreeImage directly.
+  const std::string data = std::string(LUMIVANE_SOURCE_DIR) + "/data/";
+  const char* assets[] = {"asset/part/perticle.png", "asset/part/smoke.png",      "asset/view/instructions.png",
+                          "asset/view/save_bt.png",  "skybox/day/front.jpg",      "skybox/night/down.jpg",
+                          "skybox/dusk/left.jpg"};
+  for (const char* asset : assets) {
+    SCOPED_TRACE(asset);
+    RawPicture raw = readRaw(data + asset);
+    ofImage image;
+    ASSERT_TRUE(image.loadImage(data + asset));
+    ASSERT_EQ(image.getWidth(), raw.width);
+    ASSERT_EQ(image.getHeight(), raw.height);
+    int mismatches = 0;
+    for (int y = 0; y < raw.height; y++) {
+      for (int x = 0; x < raw.width; x++) mismatches += pixelAt(image.getPixelsRef(), x, y) != raw.at(x, y);
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
