@@ -157,7 +157,9 @@ class OverlayTest(unittest.TestCase):
             # sheet stayed on until the fade's second was nearly over.
             first_gone = next(t for t, part in looks if part <= 0.05)
             self.assertGreater(first_gone - timeline["close"], 0.8, f"the sheet went at once: {parts}")
-        after = self.settled("after.png", lambda im: fraction(im, whole, is_sheet) < 0.01)
+        # The buttons come in over the dissolve's last frames, which come late on a busy machine.
+        after = self.settled("after.png", lambda im: fraction(im, whole, is_sheet) < 0.01
+                             and count(im, save_box, is_white) > 100)
         self.assertLess(fraction(after, whole, is_sheet), 0.01, "the sheet is gone")
         white_idle = count(after, save_box, is_white)
         self.assertGreater(white_idle, 100, "the save button has faded in")
