@@ -1,7 +1,9 @@
 // Frame cost of the stage in a real 1248 × 702 window: update and draw with 0, 10 and 50
-// plates, half of them across the slit, each frame ending with glFinish; then 10 plates
-// with one hovered, for the cost of the outline pass. The sky box, the glass slab, and fire
-// and smoke on the crossed slit rows are all in place.
+// plates at rest, half of them across the slit, each frame ending with glFinish; 10 plates
+// with one hovered, for the cost of the outline pass; and 10 and 50 plates that all move
+// every frame, pushed along loops as a user drags them, so that nothing of the canvas can be
+// kept from one frame to the next. The sky box, the glass slab, and fire and smoke on the
+// crossed slit rows are all in place.
 //
 // The window is the kit's own (ofSetupOpenGL), so ofGetWidth and ofGetHeight answer as in
 // the program; the benchmark then turns the kit's loop itself, one frame per iteration.
@@ -25,6 +27,35 @@ using namespace bench;
 
 constexpr int kFrames = 600;
 constexpr int kWarmUp = 30;
+
+// Every plate held a little off its centre and pushed one step a frame along a loop around
+// where it lay, as a user's drags arrive between frames: it moves, turns a little and bends.
+class PlatePusher {
+public:
+  PlatePusher(testApp& app, bool active) : app(app) {
+    if (!active) return;
+    for (ImageSet& entry : app.plates) {
+      ofVec2f grab = entry.plate.platePos + ofVec2f(30, 20);
+      entry.grabbed = true;
+      entry.plate.drag(grab.x, grab.y, true);
+      grabs.push_back(grab);
+    }
+  }
+
+  void push() {
+    for (size_t i = 0; i < grabs.size(); ++i) {
+      float t = step * 0.026f + static_cast<float>(i);
+      ofVec2f to = grabs[i] + ofVec2f(60 * std::sin(t), 40 * std::sin(2 * t));
+      app.plates[i].plate.drag(to.x, to.y, true);
+    }
+    ++step;
+  }
+
+private:
+  testApp& app;
+  std::vector<ofVec2f> grabs;
+  int step = 0;
+};
 
 double peakResidentMiB() {
   struct rusage usage;
@@ -56,9 +87,10 @@ void runTimed(testApp& app, const std::vector<testApp::FrameStep>& steps, std::v
 }
 
 // One frame as the kit's loop turns it, with each of the stage's steps timed.
-void timedFrame(testApp& app, StepTimes& times) {
+void timedFrame(testApp& app, PlatePusher& pusher, StepTimes& times) {
   Clock::time_point start = Clock::now();
   pollEvents();
+  pusher.push();
   times.kit += millisSince(start);
   runTimed(app, testApp::updateSteps, times.update);
   start = Clock::now();
@@ -96,12 +128,17 @@ void BM_Frame(benchmark::State& state) {
     return;
   }
   app->plates = makePlates(static_cast<int>(state.range(0)), state.range(1) != 0);
+  PlatePusher pusher(*app, state.range(2) != 0);
 
-  for (int i = 0; i < kWarmUp; ++i) frame(*app);
+  for (int i = 0; i < kWarmUp; ++i) {
+    pusher.push();
+    frame(*app);
+  }
   std::vector<double> frames;
   frames.reserve(kFrames);
   for (auto _ : state) {
     Clock::time_point start = Clock::now();
+    pusher.push();
     frame(*app);
     double ms = millisSince(start);
     frames.push_back(ms);
@@ -109,33 +146,35 @@ void BM_Frame(benchmark::State& state) {
   }
 
   StepTimes times;
-  for (int i = 0; i < kFrames; ++i) timedFrame(*app, times);
+  for (int i = 0; i < kFrames; ++i) timedFrame(*app, pusher, times);
   const double total = times.total();
 
   const double median = percentile(frames, 0.5), p95 = percentile(frames, 0.95), peak = peakResidentMiB();
   state.counters["median_ms"] = median;
   state.counters["p95_ms"] = p95;
   state.counters["peak_rss_MiB"] = peak;
-  std::printf("%lld plates%s (%zu kept): frame median %.2f ms, p95 %.2f ms; peak resident %.1f MiB\n",
-              static_cast<long long>(state.range(0)), state.range(1) ? ", one hovered" : "", app->plates.size(),
-              median, p95, peak);
+  std::printf("%lld plates%s%s (%zu kept): frame median %.2f ms, p95 %.2f ms; peak resident %.1f MiB\n",
+              static_cast<long long>(state.range(0)), state.range(1) ? ", one hovered" : "",
+              state.range(2) ? " moving" : "", app->plates.size(), median, p95, peak);
   std::printf("  shares of the timed frames (mean %.2f ms; %zu smoke particles alive):\n", total / kFrames,
               app->smokeSystem.particles.size());
   printShares(state, "update", testApp::updateSteps, times.update, total);
   printShares(state, "draw", testApp::drawSteps, times.draw, total);
   state.counters["kit_pct"] = 100.0 * times.kit / total;
-  std::printf("  kit: events, clear and swap %.1f%%\n", 100.0 * times.kit / total);
+  std::printf("  kit: events (the pushes included), clear and swap %.1f%%\n", 100.0 * times.kit / total);
   std::fflush(stdout);
   stopStage(app);
 }
 }  // namespace
 
 BENCHMARK(BM_Frame)
-    ->ArgNames({"plates", "hovered"})
-    ->Args({0, 0})
-    ->Args({10, 0})
-    ->Args({50, 0})
-    ->Args({10, 1})
+    ->ArgNames({"plates", "hovered", "moving"})
+    ->Args({0, 0, 0})
+    ->Args({10, 0, 0})
+    ->Args({50, 0, 0})
+    ->Args({10, 1, 0})
+    ->Args({10, 0, 1})
+    ->Args({50, 0, 1})
     ->Iterations(kFrames)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

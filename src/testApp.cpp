@@ -60,8 +60,9 @@ void testApp::setup() {
   ofFbo::Settings recording = rgbaBuffer(static_cast<int>(sceneWidth), static_cast<int>(sceneHeight), 0);
   slitFbo.allocate(recording);
   slitBackFbo.allocate(recording);
+  slitColumnFbo.allocate(rgbaBuffer(1, static_cast<int>(sceneHeight), 0));
   fov = 60;
-  for (ofFbo* fbo : {&canvasFbo, &slitFbo, &slitBackFbo}) {
+  for (ofFbo* fbo : {&canvasFbo, &slitFbo, &slitBackFbo, &slitColumnFbo}) {
     fbo->begin(true);
     ofClear(0, 0, 0, 0);
     fbo->end();

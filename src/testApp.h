@@ -8,6 +8,7 @@
 #include "ofxSkyBox.h"
 #include "vxCubeBox.h"
 #include "vxPerticleSystem.h"
+#include "vxSpriteBatch.h"
 
 // Where the window goes on a screen of sw × sh: 0.65 of the screen, centred.
 struct WindowPlace {
@@ -145,6 +146,8 @@ public:
   ofVec2f convertInserterPos(float x, float y, float margin);
   // A plate as the canvas shows it, without its outline.
   void drawPlate(ImageSet& entry);
+  // The same with only some of its triangles (indices into its vertices).
+  void drawPlate(ImageSet& entry, const std::vector<unsigned>& triangles);
   void addCameraPlate();
   // A random start turn of a new plate: within ten degrees either way, in steps of 0.001.
   float startAngle();
@@ -252,7 +255,38 @@ public:
   // The plate flies from start to the canvas centre in 0.333 s of updates.
   void startFlyIn(ImageSet& entry, ofVec2f start);
 
+  // The canvas's slit column as the plates alone drew it (1 x 1080): the recording's new
+  // column, also while the canvas shows hover outlines.
+  ofFbo slitColumnFbo;
+
 private:
   // A picture filled with coloured noise where it is not transparent, fully opaque.
   void drawRollover(ofTexture& picture, float x, float y);
+  // The canvas's samples still hold what rendering the plates now would draw: the same
+  // plates in the same order, with the outlines of the same hovered plates over them, and
+  // nothing else drawn into the canvas since.
+  bool canvasUpToDate() const;
+
+  // What the canvas was last drawn from: copies of the plates (they hold the textures, so
+  // that no new texture takes one of their names meanwhile), whether the outline pass drew
+  // over them, and the canvas's pass count after the stage's last pass.
+  std::vector<ImageSet> canvasPlates;
+  bool canvasOutlined;
+  unsigned long canvasPasses;
+  // This frame's canvas render was skipped, as it would have drawn the same pixels.
+  bool canvasKept;
+  // Fills canvasTriangles: per plate, the triangles of which some sample is not covered by
+  // an opaque plate drawn after it. An opaque fragment replaces what lies beneath it
+  // exactly, so drawing only these gives the same pixels.
+  void sortOutHiddenTriangles();
+  // Marks the canvas tiles that lie wholly inside the plate, clear of its edge.
+  void coverTiles(const vxDrag2DPlate& plate);
+  std::vector<std::vector<unsigned>> canvasTriangles;
+  // Per tile of the canvas (8 x 8 pixels): covered by an opaque plate; scratch for an
+  // edge's reach; crossings of the edge with a row of tile centres.
+  std::vector<unsigned char> coveredTiles;
+  std::vector<unsigned char> edgeTiles;
+  std::vector<float> edgeCrossings;
+  // This frame's fire sprites.
+  vxSpriteBatch fireSprites;
 };

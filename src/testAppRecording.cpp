@@ -53,11 +53,144 @@ void testApp::renderCanvas() {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-  canvasFbo.begin(true);
-  ofClear(0, 0, 0, 0);
-  for (ImageSet& entry : plates) drawPlate(entry);
-  canvasFbo.end();
+  canvasKept = canvasUpToDate();
+  if (!canvasKept) {
+    sortOutHiddenTriangles();
+    canvasFbo.begin(true);
+    ofClear(0, 0, 0, 0);
+    for (size_t i = 0; i < plates.size(); ++i) drawPlate(plates[i], canvasTriangles[i]);
+    canvasFbo.end();
+    canvasFbo.copyTo(slitColumnFbo, 0, 0, 1, static_cast<int>(sceneHeight), 0, 0);
+    canvasPlates = plates;
+    canvasOutlined = false;
+    canvasPasses = canvasFbo.getPassCount();
+  }
   glColor4f(1, 1, 1, 1);
+}
+
+// Everything a plate's draw and outline read.
+static bool drawnAlike(const ImageSet& a, const ImageSet& b) {
+  const vxDrag2DPlate& p = a.plate;
+  const vxDrag2DPlate& q = b.plate;
+  return a.hovered == b.hovered && p.meshReady == q.meshReady && p.hasOwnTexture == q.hasOwnTexture &&
+         p.plateTexture.getTextureId() == q.plateTexture.getTextureId() && p.triCount == q.triCount &&
+         p.outlineCount == q.outlineCount && p.drawVerts == q.drawVerts && p.texCoords == q.texCoords &&
+         p.triIndices == q.triIndices && p.outlineIndices == q.outlineIndices;
+}
+
+bool testApp::canvasUpToDate() const {
+  if (canvasFbo.getPassCount() != canvasPasses || plates.size() != canvasPlates.size()) return false;
+  bool hovered = false;
+  for (size_t i = 0; i < plates.size(); ++i) {
+    const ImageSet& entry = plates[i];
+    // A camera plate shows whatever the camera delivered last.
+    if (entry.plate.meshReady && !entry.plate.hasOwnTexture) return false;
+    if (!drawnAlike(entry, canvasPlates[i])) return false;
+    hovered = hovered || entry.hovered;
+  }
+  return hovered == canvasOutlined;
+}
+
+static const int tileSize = 8;
+
+// A plate whose every fragment is opaque and which covers whatever lies inside its edge: a
+// picture without alpha, its triangles all turned one way (no fold, no sliver).
+static bool coversItsInside(const vxDrag2DPlate& plate) {
+  int format = plate.plateTexture.getInternalFormat();
+  bool noAlpha = format == GL_RGB || format == GL_RGB8 || format == GL_LUMINANCE || format == GL_LUMINANCE8;
+  if (!plate.meshReady || !plate.hasOwnTexture || !noAlpha || plate.triCount <= 0) return false;
+  const std::vector<float>& v = plate.drawVerts;
+  for (int t = 0; t < plate.triCount; ++t) {
+    const unsigned* tri = &plate.triIndices[3 * t];
+    float ax = v[2 * tri[0]], ay = v[2 * tri[0] + 1];
+    float cross = (v[2 * tri[1]] - ax) * (v[2 * tri[2] + 1] - ay) - (v[2 * tri[1] + 1] - ay) * (v[2 * tri[2]] - ax);
+    if (!(cross > 1)) return false;
+  }
+  return true;
+}
+
+void testApp::coverTiles(const vxDrag2DPlate& plate) {
+  const int cols = static_cast<int>(canvasWidth) / tileSize;
+  const int rows = static_cast<int>(sceneHeight) / tileSize;
+  const std::vector<float>& v = plate.drawVerts;
+  const std::vector<unsigned>& edge = plate.outlineIndices;
+  // Tiles an edge segment comes within a pixel of.
+  edgeTiles.assign(size_t(cols) * rows, 0);
+  for (size_t k = 0; k + 1 < edge.size(); k += 2) {
+    float ax = v[2 * edge[k]], ay = v[2 * edge[k] + 1], bx = v[2 * edge[k + 1]], by = v[2 * edge[k + 1] + 1];
+    int c0 = std::max(0, static_cast<int>(std::floor((std::min(ax, bx) - 1) / tileSize)));
+    int c1 = std::min(cols - 1, static_cast<int>(std::floor((std::max(ax, bx) + 1) / tileSize)));
+    int r0 = std::max(0, static_cast<int>(std::floor((std::min(ay, by) - 1) / tileSize)));
+    int r1 = std::min(rows - 1, static_cast<int>(std::floor((std::max(ay, by) + 1) / tileSize)));
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c) edgeTiles[size_t(r) * cols + c] = 1;
+  }
+  // A tile clear of the edge lies wholly inside or wholly outside: its centre tells which,
+  // by the number of edge crossings left of it along its row.
+  for (int r = 0; r < rows; ++r) {
+    float y = (r + 0.5f) * tileSize;
+    edgeCrossings.clear();
+    for (size_t k = 0; k + 1 < edge.size(); k += 2) {
+      float ax = v[2 * edge[k]], ay = v[2 * edge[k] + 1], bx = v[2 * edge[k + 1]], by = v[2 * edge[k + 1] + 1];
+      if ((ay > y) != (by > y)) edgeCrossings.push_back(ax + (y - ay) * (bx - ax) / (by - ay));
+    }
+    std::sort(edgeCrossings.begin(), edgeCrossings.end());
+    for (size_t k = 0; k + 1 < edgeCrossings.size(); k += 2) {
+      int c0 = std::max(0, static_cast<int>(std::ceil(edgeCrossings[k] / tileSize - 0.5f)));
+      int c1 = std::min(cols - 1, static_cast<int>(std::floor(edgeCrossings[k + 1] / tileSize - 0.5f)));
+      for (int c = c0; c <= c1; ++c) {
+        size_t tile = size_t(r) * cols + c;
+        if (!edgeTiles[tile]) coveredTiles[tile] = 1;
+      }
+    }
+  }
+}
+
+void testApp::sortOutHiddenTriangles() {
+  const int cols = static_cast<int>(canvasWidth) / tileSize;
+  const int rows = static_cast<int>(sceneHeight) / tileSize;
+  coveredTiles.assign(size_t(cols) * rows, 0);
+  canvasTriangles.resize(plates.size());
+  // From the top plate down, so that the tiles hold what the plates above cover.
+  for (size_t n = plates.size(); n-- > 0;) {
+    const vxDrag2DPlate& plate = plates[n].plate;
+    std::vector<unsigned>& kept = canvasTriangles[n];
+    kept.clear();
+    if (!plate.meshReady) continue;
+    const std::vector<float>& v = plate.drawVerts;
+    for (int t = 0; t < plate.triCount; ++t) {
+      const unsigned* tri = &plate.triIndices[3 * t];
+      float x0 = v[2 * tri[0]], x1 = x0, y0 = v[2 * tri[0] + 1], y1 = y0;
+      for (int k = 1; k < 3; ++k) {
+        x0 = std::min(x0, v[2 * tri[k]]);
+        x1 = std::max(x1, v[2 * tri[k]]);
+        y0 = std::min(y0, v[2 * tri[k] + 1]);
+        y1 = std::max(y1, v[2 * tri[k] + 1]);
+      }
+      // Its samples lie within a pixel of these bounds: hidden when every tile there is
+      // covered, or when they lie off the canvas.
+      bool hidden = x1 + 1 < 0 || y1 + 1 < 0 || x0 - 1 > canvasWidth || y0 - 1 > sceneHeight;
+      if (!hidden && x0 == x0 && x1 == x1 && y0 == y0 && y1 == y1) {
+        int c0 = std::max(0, static_cast<int>(std::floor((x0 - 1) / tileSize)));
+        int c1 = std::min(cols - 1, static_cast<int>(std::floor((x1 + 1) / tileSize)));
+        int r0 = std::max(0, static_cast<int>(std::floor((y0 - 1) / tileSize)));
+        int r1 = std::min(rows - 1, static_cast<int>(std::floor((y1 + 1) / tileSize)));
+        hidden = true;
+        for (int r = r0; r <= r1 && hidden; ++r)
+          for (int c = c0; c <= c1 && hidden; ++c) hidden = coveredTiles[size_t(r) * cols + c] != 0;
+      }
+      if (!hidden) kept.insert(kept.end(), tri, tri + 3);
+    }
+    if (coversItsInside(plate)) coverTiles(plate);
+  }
+}
+
+void testApp::drawPlate(ImageSet& entry, const std::vector<unsigned>& triangles) {
+  ofTexture& texture = entry.plate.hasOwnTexture ? entry.plate.plateTexture : cameraGrabber.getTextureReference();
+  glColor4f(1, 1, 1, 1);
+  texture.bind();
+  entry.plate.drawWidthTexCood(triangles);
+  texture.unbind();
 }
 
 void testApp::drawPlate(ImageSet& entry) {
@@ -73,27 +206,59 @@ void testApp::drawPlate(ImageSet& entry) {
   }
 }
 
+// A blended copy onto transparent black keeps an opaque pixel as it is and squares a partial
+// alpha, scaling the colour by it: on this renderer, after at most eleven such copies every
+// pixel is opaque or transparent black, which blending leaves unchanged. A column takes two
+// copies a frame, so past the newest few columns blending only moves the recording: those
+// columns are copied exactly, and the newest are drawn blended as the whole once was.
+static const int blendedColumns = 32;
+
+// Limits drawing to the newest columns of a buffer as wide as the recording.
+static void drawOnlyNewestColumns(int width, int height) {
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(width - blendedColumns, 0, blendedColumns, height);
+}
+
 void testApp::recordSlitColumn() {
+  const int width = static_cast<int>(sceneWidth);
+  const int height = static_cast<int>(sceneHeight);
+  const int moved = width - blendedColumns;
+  GLint scissor[4];
+  glGetIntegerv(GL_SCISSOR_BOX, scissor);
+
+  // Last frame's picture one pixel to the left, the canvas's slit column at its right end.
+  slitBackFbo.copyTo(slitFbo, 1, 0, moved, height, 0, 0);
   slitFbo.begin(true);
+  drawOnlyNewestColumns(width, height);
   ofClear(0, 0, 0, 0);
   slitBackFbo.draw(-1, 0, sceneWidth, sceneHeight);
-  canvasFbo.draw(sceneWidth - 1, 0, canvasWidth, sceneHeight);
+  slitColumnFbo.draw(sceneWidth - 1, 0, 1, sceneHeight);
+  glDisable(GL_SCISSOR_TEST);
   slitFbo.end();
+
+  // The twin: the same picture, blended once more.
+  slitFbo.copyTo(slitBackFbo, 0, 0, moved, height, 0, 0);
   slitBackFbo.begin(true);
+  drawOnlyNewestColumns(width, height);
   ofClear(0, 0, 0, 0);
   slitFbo.draw(0, 0, sceneWidth, sceneHeight);
+  glDisable(GL_SCISSOR_TEST);
   slitBackFbo.end();
+  glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
 }
 
 void testApp::drawHoverOutlines() {
   bool anyHovered = std::any_of(plates.begin(), plates.end(), [](const ImageSet& entry) { return entry.hovered; });
-  if (!anyHovered) return;
+  // A kept canvas still shows the outlines drawn over it.
+  if (!anyHovered || canvasKept) return;
   canvasFbo.begin(true);
   for (ImageSet& entry : plates) {
     drawPlate(entry);
     if (entry.hovered) entry.plate.draw(1);
   }
   canvasFbo.end();
+  canvasOutlined = true;
+  canvasPasses = canvasFbo.getPassCount();
 }
 
 void testApp::countSlitHits() {

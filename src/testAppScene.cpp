@@ -140,17 +140,18 @@ void testApp::drawFireAndSmoke() {
   glColor4f(1, 1, 1, 1);
   glEnable(GL_BLEND);
   glBlendFunc(GL_ONE_MINUS_DST_COLOR, GL_ONE);
+  // Each sprite a square of side 2g centred on its row, at a random turn; all in one draw.
+  fireSprites.clear();
   for (int row = 0; row < 1080; ++row) {
     if (slitHits[row] == 0) continue;
     int g = fireSize(slitHits[row]);
     if (g > 5) {
-      glPushMatrix();
-      glTranslatef(0, static_cast<float>(row), 0);
-      glRotatef(static_cast<float>(rand() % 360), 0, 0, 1);
-      fireTexture.draw(static_cast<float>(-g), static_cast<float>(-g), 2.0f * g, 2.0f * g);
-      glPopMatrix();
+      float angle = static_cast<float>(rand() % 360);
+      fireSprites.add(ofVec3f(0, static_cast<float>(row), 0), angle, static_cast<float>(-g), static_cast<float>(-g),
+                      2.0f * g, 2.0f * g, fireTexture.getWidth(), fireTexture.getHeight(), 1);
     }
   }
+  fireSprites.draw(fireTexture);
   glPopMatrix();
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_DEPTH_TEST);

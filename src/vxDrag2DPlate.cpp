@@ -244,13 +244,15 @@ void vxDrag2DPlate::update() {
   movedSinceUpdate = false;
 }
 
-void vxDrag2DPlate::drawWidthTexCood() {
+void vxDrag2DPlate::drawWidthTexCood() { drawWidthTexCood(triIndices); }
+
+void vxDrag2DPlate::drawWidthTexCood(const std::vector<unsigned>& indices) {
   if (!meshReady) return;
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
   glTexCoordPointer(2, GL_FLOAT, 0, texCoords.data());
   glVertexPointer(2, GL_FLOAT, 0, drawVerts.data());
-  glDrawElements(GL_TRIANGLES, 3 * triCount, GL_UNSIGNED_INT, triIndices.data());
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);
 }

@@ -50,4 +50,6 @@ public:
   void draw(unsigned mode);
   // The triangles with whatever texture and colour are current.
   void drawWidthTexCood();
+  // The same for some of the triangles: indices into the vertices, three a triangle.
+  void drawWidthTexCood(const std::vector<unsigned>& indices);
 };

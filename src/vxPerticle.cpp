@@ -35,14 +35,20 @@ vxPerticle::vxPerticle(ofVec3f position, ofImage_<unsigned char>* sprite, ofVec2
 vxPerticle::~vxPerticle() {}
 
 void vxPerticle::run() {
-  particlePos += particleVel;
-  life -= 2.5f;
-  glColor4f(1, 1, 1, std::min(1.0f, life / 255));
+  advance();
+  glColor4f(1, 1, 1, alpha());
   if (sprite == nullptr) return;
   glPushMatrix();
   glTranslatef(particlePos.x, particlePos.y, particlePos.z);
   sprite->draw(-0.5f * billboardSize.x, -0.5f * billboardSize.y, billboardSize.x, billboardSize.y);
   glPopMatrix();
 }
+
+void vxPerticle::advance() {
+  particlePos += particleVel;
+  life -= 2.5f;
+}
+
+float vxPerticle::alpha() const { return std::min(1.0f, life / 255); }
 
 bool vxPerticle::isDead() { return life <= 0; }

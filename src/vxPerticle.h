@@ -14,6 +14,10 @@ public:
 
   // One frame: moves, ages, fades and draws the particle.
   void run();
+  // One frame's movement and ageing, without drawing.
+  void advance();
+  // The sprite's opacity at the particle's present life.
+  float alpha() const;
   bool isDead();
 
   ofVec3f particlePos;

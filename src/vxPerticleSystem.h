@@ -4,6 +4,7 @@
 
 #include "ofMain.h"
 #include "vxPerticle.h"
+#include "vxSpriteBatch.h"
 
 // The smoke: the live particles, the sprite they share and the size of new particles.
 // The owner appends particles made with new; from then on the system deletes them.
@@ -15,10 +16,14 @@ public:
   vxPerticleSystem& operator=(const vxPerticleSystem&) = delete;
 
   void setup(std::string path, ofVec2f size);
-  // Runs and draws every particle once, oldest first, and deletes those that died.
+  // Runs and draws every particle once, oldest first, and deletes those that died. The
+  // sprites go out in as few draw calls as there are runs of particles with one sprite.
   void run();
 
   std::vector<vxPerticle*> particles;
   ofImage_<unsigned char> spriteImage;
   ofVec2f particleSize;
+
+private:
+  vxSpriteBatch sprites;
 };

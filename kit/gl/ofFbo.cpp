@@ -44,6 +44,7 @@ void ofFbo::release() {
 
 void ofFbo::allocate(Settings wanted) {
   release();
+  ++passes;
   settings = wanted;
   if (settings.width <= 0 || settings.height <= 0) {
     settings.width = settings.height = 0;
@@ -102,6 +103,7 @@ bool ofFbo::isAllocated() const { return fbo != 0; }
 void ofFbo::begin(bool setupScreen) {
   if (!fbo || begun) return;
   begun = true;
+  ++passes;
   screenWasSet = setupScreen;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDrawFbo);
   glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousReadFbo);
@@ -171,6 +173,22 @@ void ofFbo::readToPixels(ofPixels& pixels, int attachmentPoint) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
   glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }
+
+void ofFbo::copyTo(ofFbo& target, int x, int y, int w, int h, int toX, int toY) {
+  if (!fbo || !target.fbo || w <= 0 || h <= 0) return;
+  GLint previousDraw = 0;
+  GLint previousRead = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fbo);
+  // Same size, same format: a copy, without filtering or conversion.
+  glBlitFramebuffer(x, y, x + w, y + h, toX, toY, toX + w, toY + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
+}
+
+unsigned long ofFbo::getPassCount() const { return passes; }
 
 ofTexture& ofFbo::getTextureReference() { return texture; }
 

@@ -39,6 +39,13 @@ public:
   void draw(float x, float y, float w, float h);
   // Reads the colour texture into pixels: RGB for an RGB buffer, RGBA otherwise.
   void readToPixels(ofPixels& pixels, int attachmentPoint = 0);
+  // Copies the w × h block at (x, y) of the colour texture, unchanged, to (toX, toY) of
+  // target's colour texture. The frame buffer bindings stay as they were; the scissor
+  // test, when on, limits the copy as it limits drawing.
+  void copyTo(ofFbo& target, int x, int y, int w, int h, int toX, int toY);
+  // Counts allocations and begin() calls: while it reads the same, nothing was drawn into
+  // the buffer.
+  unsigned long getPassCount() const;
 
   ofTexture& getTextureReference() override;
   float getWidth() const;
@@ -59,6 +66,7 @@ private:
   GLuint depthStencilBuffer = 0;
 
   bool begun = false;
+  unsigned long passes = 0;
   bool screenWasSet = false;
   GLint previousDrawFbo = 0;
   GLint previousReadFbo = 0;

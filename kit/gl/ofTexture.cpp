@@ -41,6 +41,7 @@ void ofTexture::allocate(int width, int height, int internalGlFormat, bool useRe
   made->target = useRectangle ? GL_TEXTURE_RECTANGLE_ARB : GL_TEXTURE_2D;
   made->width = width;
   made->height = height;
+  made->internalFormat = internalGlFormat;
   glGenTextures(1, &made->id);
 
   GLint previous = 0;
@@ -118,5 +119,7 @@ float ofTexture::getWidth() const { return texture ? static_cast<float>(texture-
 float ofTexture::getHeight() const { return texture ? static_cast<float>(texture->height) : 0.0f; }
 
 GLuint ofTexture::getTextureId() const { return texture ? texture->id : 0; }
+
+int ofTexture::getInternalFormat() const { return texture ? texture->internalFormat : 0; }
 
 GLenum ofTexture::getTextureTarget() const { return texture ? texture->target : GL_TEXTURE_RECTANGLE_ARB; }

@@ -31,6 +31,8 @@ public:
   // 0 and GL_TEXTURE_RECTANGLE_ARB while empty.
   GLuint getTextureId() const;
   GLenum getTextureTarget() const;
+  // The internal format given to allocate; 0 while empty.
+  int getInternalFormat() const;
 
 private:
   struct Texture {
@@ -38,6 +40,7 @@ private:
     GLenum target = GL_TEXTURE_RECTANGLE_ARB;
     int width = 0;
     int height = 0;
+    int internalFormat = 0;
     ~Texture();
   };
   std::shared_ptr<Texture> texture;
