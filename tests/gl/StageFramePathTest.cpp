@@ -249,7 +249,8 @@ TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFul
 
     // The reference draws the plates the stage drew: before the removal step.
     for (const testApp::FrameStep& step : testApp::updateSteps) {
-      (app->*step.run)();
+      testApp& stage = *app;
+      (stage.*step.run)();
       if (step.run == &testApp::drawHoverOutlines) reference.run(*app);
     }
     if (leaving && app->plates.size() == 4) grabs.erase(grabs.begin() + 1);
