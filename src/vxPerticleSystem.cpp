@@ -18,7 +18,7 @@ void vxPerticleSystem::run() {
   // Each particle as its own run would draw it: its sprite centred on it, in white with its
   // alpha; consecutive particles with one sprite share a draw call.
   ofImage_<unsigned char>* batchSprite = nullptr;
-  bool ran = false;
+  const bool any = !particles.empty();
   float lastAlpha = 1;
   sprites.clear();
   size_t i = 0;
@@ -26,7 +26,6 @@ void vxPerticleSystem::run() {
     vxPerticle* p = particles[i];
     p->advance();
     lastAlpha = p->alpha();
-    ran = true;
     if (p->sprite != batchSprite) {
       if (batchSprite) sprites.draw(batchSprite->getTextureReference());
       sprites.clear();
@@ -47,6 +46,6 @@ void vxPerticleSystem::run() {
   }
   if (batchSprite) sprites.draw(batchSprite->getTextureReference());
   // The colour the last particle's run leaves, as when each drew itself.
-  if (ran) glColor4f(1, 1, 1, lastAlpha);
+  if (any) glColor4f(1, 1, 1, lastAlpha);
   glDisable(GL_BLEND);
 }

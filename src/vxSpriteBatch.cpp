@@ -25,8 +25,6 @@ void vxSpriteBatch::add(const ofVec3f& at, float angle, float x, float y, float 
   }
 }
 
-bool vxSpriteBatch::empty() const { return verts.empty(); }
-
 void vxSpriteBatch::draw(ofTexture& texture) {
   if (verts.empty() || !texture.isAllocated()) return;
   // The colour array leaves the current colour undefined; it is put back.

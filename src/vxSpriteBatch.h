@@ -15,7 +15,6 @@ public:
   // ofTexture::draw would place it; texW and texH are the texture's size in pixels.
   void add(const ofVec3f& at, float angle, float x, float y, float w, float h, float texW, float texH,
            float alpha);
-  bool empty() const;
   // Draws the gathered quads with the texture, each in white with its alpha, and leaves the
   // texture unbound, the client arrays off and the current colour as it was. An empty
   // texture draws nothing.
