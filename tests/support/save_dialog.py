@@ -67,12 +67,31 @@ def wait_for_dialog(title, pid=None, timeout=30):
     return windows[0] if windows else None
 
 
+def is_dialog(window):
+    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"],
+                         capture_output=True, text=True, timeout=10).stdout
+    return "_NET_WM_WINDOW_TYPE_DIALOG" in out
+
+
 def wait_for_confirm(chooser, pid, timeout=30):
-    """The untitled question GTK shows over the chooser before replacing a file."""
+    """The untitled question GTK shows over the chooser before replacing a file.
+
+    The name entry's completion popup stands over the chooser too, and while it shows, the
+    chooser may drop the Enter that confirmed the typed name: it is given one Enter, once."""
+    popup_answered = False
+
     def probe():
-        for w in visible_windows(pid):
-            if w != chooser and transient_for(w) == chooser:
-                return w
+        nonlocal popup_answered
+        over = [w for w in visible_windows(pid) if w != chooser and transient_for(w) == chooser]
+        dialogs = [w for w in over if is_dialog(w)]
+        if dialogs:
+            return dialogs[0]
+        if over and not popup_answered:
+            popup_answered = True
+            try:
+                press(over[0], "Return")
+            except RuntimeError:
+                pass  # it closed meanwhile
         return None
     return wait_until(probe, timeout)
 
