@@ -171,7 +171,9 @@ void ofAppGlutWindow::finish(int status) {
   delete app;
   app = nullptr;
   glfwDestroyWindow(window);
-  glfwTerminate();
+  // The display is left for the process's end to close: closing it waits for the GL
+  // driver's threads, and Mesa runs its shader cache's at the lowest priority, which a
+  // busy machine can starve for many seconds.
   ofEndProcess(status);
 }
 
