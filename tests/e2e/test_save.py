@@ -12,7 +12,7 @@ import save_dialog  # noqa: E402
 import xdnd_drop  # noqa: E402
 from PIL import Image  # noqa: E402
 from lumivane_e2e import (Program, XServer, close_info_view, colour_pixels, drag_mouse,  # noqa: E402
-                          screenshot_until, window_text, write_solid_png)
+                          screenshot_until, window_text_once_drawn, write_solid_png)
 
 MAGENTA = (255, 0, 255)
 TITLE = "Save your Long Slit!"
@@ -105,8 +105,9 @@ class SaveTest(unittest.TestCase):
         message = save_dialog.wait_for_dialog(NOT_SAVED, pid=self.program.proc.pid, timeout=30)
         self.assertIsNotNone(message, "a message says that nothing was saved")
         self.x.screenshot(os.path.join(self.program.workdir, "not-saved.png"))
-        text = window_text(self.x, message, self.program.workdir)
-        for words in (NOT_SAVED, "lumivane-e2e-long.png", "Permission denied", "OK"):
+        expected = (NOT_SAVED, "lumivane-e2e-long.png", "Permission denied", "OK")
+        text = window_text_once_drawn(self.x, message, self.program.workdir, expected)
+        for words in expected:
             self.assertIn(words, text)
         self.assertIn("[ofImage:error] Couldn't save image to " + refused + ": Permission denied",
                       self.program.stderr())

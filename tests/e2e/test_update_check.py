@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from lumivane_e2e import BUILD, Program, XServer, window_text  # noqa: E402
+from lumivane_e2e import BUILD, Program, XServer, window_text_once_drawn  # noqa: E402
 
 DIALOG = "^New version available$"
 DOCUMENT = "/api/appversions/QB7_LUMIVANE.inf"
@@ -192,8 +192,8 @@ class UpdateCheckTest(unittest.TestCase):
             time.sleep(0.1)
         return False
 
-    def dialog_text(self, dialog):
-        return window_text(self.x, dialog, self.browser.folder)
+    def dialog_text(self, dialog, words):
+        return window_text_once_drawn(self.x, dialog, self.browser.folder, words)
 
     def click(self, x, y):
         self.x.run("xdotool", "mousemove", "--sync", str(x), str(y))
@@ -229,9 +229,10 @@ class UpdateCheckTest(unittest.TestCase):
         self.assertGreater(asked_at - self.started, 0.5, "asked about a second after start")
         dialog = self.find_dialog(20)
         self.assertIsNotNone(dialog, "the question is shown")
-        text = self.dialog_text(dialog)
-        for words in ("New version available", "There is a new version (0.99) of Lumivane available.",
-                      "Would you like to visit Quorbit website and view the update now?", "NO YES"):
+        expected = ("New version available", "There is a new version (0.99) of Lumivane available.",
+                    "Would you like to visit Quorbit website and view the update now?", "NO YES")
+        text = self.dialog_text(dialog, expected)
+        for words in expected:
             self.assertIn(words, text)
         x, y, w, h = self.program.geometry(dialog)
         # The dialog stands apart from the program's window, which keeps running below it.

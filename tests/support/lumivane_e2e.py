@@ -276,3 +276,15 @@ def window_text(xserver, window, folder):
     r = subprocess.run(["tesseract", big, "-"], env=dict(os.environ, OMP_THREAD_LIMIT="1"),
                        capture_output=True, text=True, timeout=60, check=True)
     return " ".join(r.stdout.split())
+
+
+def window_text_once_drawn(xserver, window, folder, words, timeout=30):
+    """The window's words once all of words are among them, or the last reading after the
+    time-out: a window just shown keeps the screen's old pixels until it is first drawn,
+    which a busy machine does late."""
+    end = time.time() + timeout
+    while True:
+        text = window_text(xserver, window, folder)
+        if all(w in text for w in words) or time.time() > end:
+            return text
+        time.sleep(0.2)
