@@ -204,8 +204,7 @@ class UpdateCheckTest(unittest.TestCase):
         """Escape on the program's window ends it at once: its loop still handles input, and
         the shutdown waits neither for the user nor for the service (whose request could
         hold it for up to 20 s). Timed until the window goes, which comes after everything
-        that could wait: the sanitizer build's last step, the display's close, can take
-        seconds more on a busy machine. The bound leaves room for a slow build."""
+        that could wait for them. The bound leaves room for a slow build."""
         gone = window_gone_watch(self.x.display, self.window)
         self.program.key(self.window, "Escape")
         self.assertTrue(gone(8), "the window goes within 8 s of Escape")
@@ -213,9 +212,7 @@ class UpdateCheckTest(unittest.TestCase):
 
     def assert_clean_exit(self):
         """Exit code 0, and no crash or sanitizer report on the way out. The bound only
-        tells an end from a hang: under the sanitizers, the display's close waits for a
-        driver thread whose exit recycles the sanitizer's quarantine, which has taken more
-        than 10 s on a fully loaded machine."""
+        tells an end from a hang, with room for the sanitizer build on a loaded machine."""
         self.assertEqual(self.program.wait(30), 0, self.program.stderr())
         err = self.program.stderr()
         for sign in ("Sanitizer", "runtime error", "terminate called", "Segmentation"):
