@@ -13,7 +13,7 @@ void ofShrunkSize(int width, int height, int maxSide, int& outWidth, int& outHei
   outHeight = width >= height ? std::max(1, static_cast<int>(std::lround(height * scale))) : maxSide;
 }
 
-bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn) {
+bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn, bool scatteredRows) {
   if (w < 1 || h < 1 || (c != 3 && c != 4) || outW < 1 || outH < 1 || outW > w || outH > h) return false;
   width = w;
   height = h;
@@ -24,7 +24,9 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn) {
   added = 0;
   nextOutRow = 0;
   shrinking = outW != w || outH != h;
+  scattered = scatteredRows;
   pixels.clear();
+  grid.clear();
   if (!shrinking) return true;
 
   // Output column j covers source columns [j sx, (j + 1) sx); each source column counts
@@ -49,20 +51,82 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn) {
   }
   sy = static_cast<double>(h) / outH;
   sums = c == 4 ? 7 : 3;
+  if (scattered) {
+    sourceColumnTo.assign(static_cast<size_t>(w) * 2, 0);
+    sourceColumnShare.assign(static_cast<size_t>(w) * 2, 0.0f);
+    for (int j = 0; j < outW; j++) {
+      for (int k = 0; k < columnCount[j]; k++) {
+        size_t at = static_cast<size_t>(columnFirst[j] + k) * 2;
+        if (sourceColumnShare[at] != 0.0f) at++;
+        sourceColumnTo[at] = j;
+        sourceColumnShare[at] = columnWeights[columnWeightStart[j] + k];
+      }
+    }
+    return true;
+  }
   current.assign(static_cast<size_t>(outW) * sums, 0.0f);
   filtered.assign(static_cast<size_t>(outW) * sums, 0.0f);
   outRow.assign(static_cast<size_t>(outW) * c, 0);
   return true;
 }
 
-void ofPictureRows::add(const unsigned char* row) {
-  if (added >= height || channels == 0) return;
-  // Made with the first row: a header alone, however large the size it claims, costs nothing.
-  if (added == 0) {
-    bool swapped = orientation >= 5;
-    pixels.allocate(swapped ? outHeight : outWidth, swapped ? outWidth : outHeight,
-                    channels == 4 ? OF_IMAGE_COLOR_ALPHA : OF_IMAGE_COLOR);
+// Made with the first row: a header alone, however large the size it claims, costs nothing.
+void ofPictureRows::allocateOutput() {
+  bool swapped = orientation >= 5;
+  pixels.allocate(swapped ? outHeight : outWidth, swapped ? outWidth : outHeight,
+                  channels == 4 ? OF_IMAGE_COLOR_ALPHA : OF_IMAGE_COLOR);
+  if (scattered && shrinking) grid.assign(static_cast<size_t>(outWidth) * outHeight * sums, 0.0f);
+}
+
+void ofPictureRows::sumPixel(const unsigned char* p, float weight, float* f) const {
+  if (channels == 3) {
+    f[0] += weight * p[0];
+    f[1] += weight * p[1];
+    f[2] += weight * p[2];
+    return;
   }
+  float a = weight * p[3];
+  f[0] += a * p[0];
+  f[1] += a * p[1];
+  f[2] += a * p[2];
+  f[3] += a;
+  f[4] += weight * p[0];
+  f[5] += weight * p[1];
+  f[6] += weight * p[2];
+}
+
+void ofPictureRows::addPixels(int y, int firstX, int stepX, const unsigned char* values, int count) {
+  if (!scattered || channels == 0 || y < 0 || y >= height || firstX < 0 || stepX < 1) return;
+  if (added++ == 0) allocateOutput();
+  count = std::min(count, (width - 1 - firstX) / stepX + 1);
+  if (!shrinking) {
+    for (int k = 0; k < count; k++, values += channels) {
+      std::memcpy(pixels.getPixels() + uprightIndex(firstX + k * stepX, y), values, channels);
+    }
+    return;
+  }
+  // Source row y covers [y, y + 1); output row r covers [r sy, (r + 1) sy).
+  int r = static_cast<int>(static_cast<long long>(y) * outHeight / height);
+  double end = static_cast<double>(static_cast<long long>(r + 1) * height) / outHeight;
+  double inFirst = std::min(1.0, end - y);
+  const float rowShare[2] = {static_cast<float>(inFirst / sy), static_cast<float>((1.0 - inFirst) / sy)};
+  for (int k = 0; k < count; k++, values += channels) {
+    size_t at = static_cast<size_t>(firstX + k * stepX) * 2;
+    for (int i = 0; i < 2; i++) {
+      if (i == 1 && (rowShare[1] <= 0.0f || r + 1 >= outHeight)) break;
+      for (int c = 0; c < 2; c++) {
+        float share = sourceColumnShare[at + c];
+        if (share == 0.0f) break;
+        float* f = &grid[(static_cast<size_t>(r + i) * outWidth + sourceColumnTo[at + c]) * sums];
+        sumPixel(values, rowShare[i] * share, f);
+      }
+    }
+  }
+}
+
+void ofPictureRows::add(const unsigned char* row) {
+  if (scattered || added >= height || channels == 0) return;
+  if (added == 0) allocateOutput();
   int y = added++;
   if (!shrinking) {
     writeUpright(row, y);
@@ -76,23 +140,7 @@ void ofPictureRows::add(const unsigned char* row) {
     std::fill(f, f + sums, 0.0f);
     const float* weight = &columnWeights[columnWeightStart[j]];
     const unsigned char* p = row + static_cast<size_t>(columnFirst[j]) * channels;
-    for (int k = 0; k < columnCount[j]; k++, p += channels) {
-      float wk = weight[k];
-      if (channels == 3) {
-        f[0] += wk * p[0];
-        f[1] += wk * p[1];
-        f[2] += wk * p[2];
-      } else {
-        float a = wk * p[3];
-        f[0] += a * p[0];
-        f[1] += a * p[1];
-        f[2] += a * p[2];
-        f[3] += a;
-        f[4] += wk * p[0];
-        f[5] += wk * p[1];
-        f[6] += wk * p[2];
-      }
-    }
+    for (int k = 0; k < columnCount[j]; k++, p += channels) sumPixel(p, weight[k], f);
   }
 
   // Down: source row y covers [y, y + 1) and output row r covers [r sy, (r + 1) sy); as
@@ -144,40 +192,45 @@ void ofPictureRows::emit(const float* values, int r) {
 
 // Exif orientation n says how the stored picture lies: stored (x, y) of a W × H picture
 // lands at upright (u, v) as below.
-void ofPictureRows::writeUpright(const unsigned char* row, int y) {
+std::ptrdiff_t ofPictureRows::uprightIndex(int x, int y) const {
   const int W = outWidth, H = outHeight;
   const int uprightWidth = orientation >= 5 ? H : W;
-  auto at = [&](int x) {
-    int u = x, v = y;
-    switch (orientation) {
-      case 2: u = W - 1 - x; break;
-      case 3: u = W - 1 - x; v = H - 1 - y; break;
-      case 4: v = H - 1 - y; break;
-      case 5: u = y; v = x; break;
-      case 6: u = H - 1 - y; v = x; break;
-      case 7: u = H - 1 - y; v = W - 1 - x; break;
-      case 8: u = y; v = W - 1 - x; break;
-      default: break;
-    }
-    return (static_cast<std::ptrdiff_t>(v) * uprightWidth + u) * channels;
-  };
+  int u = x, v = y;
+  switch (orientation) {
+    case 2: u = W - 1 - x; break;
+    case 3: u = W - 1 - x; v = H - 1 - y; break;
+    case 4: v = H - 1 - y; break;
+    case 5: u = y; v = x; break;
+    case 6: u = H - 1 - y; v = x; break;
+    case 7: u = H - 1 - y; v = W - 1 - x; break;
+    case 8: u = y; v = W - 1 - x; break;
+    default: break;
+  }
+  return (static_cast<std::ptrdiff_t>(v) * uprightWidth + u) * channels;
+}
+
+void ofPictureRows::writeUpright(const unsigned char* row, int y) {
+  const int W = outWidth;
   unsigned char* out = pixels.getPixels();
   if (orientation == 1) {
-    std::memcpy(out + at(0), row, static_cast<size_t>(W) * channels);
+    std::memcpy(out + uprightIndex(0, y), row, static_cast<size_t>(W) * channels);
     return;
   }
-  std::ptrdiff_t index = at(0);
-  std::ptrdiff_t step = W > 1 ? at(1) - index : 0;
+  std::ptrdiff_t index = uprightIndex(0, y);
+  std::ptrdiff_t step = W > 1 ? uprightIndex(1, y) - index : 0;
   for (int x = 0; x < W; x++, index += step, row += channels) std::memcpy(out + index, row, channels);
 }
 
 void ofPictureRows::finish(ofPixels& out) {
-  if (added > 0 && added < height) {
+  if (scattered && shrinking && added > 0) {
+    for (int r = 0; r < outHeight; r++) emit(&grid[static_cast<size_t>(r) * outWidth * sums], r);
+  }
+  if (!scattered && added > 0 && added < height) {
     std::vector<unsigned char> blank(static_cast<size_t>(width) * channels, 0);
     while (added < height) add(blank.data());
   }
   out = std::move(pixels);
   pixels.clear();
-  current = filtered = std::vector<float>();
+  current = filtered = grid = std::vector<float>();
   outRow = std::vector<unsigned char>();
 }

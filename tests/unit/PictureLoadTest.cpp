@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -72,6 +73,13 @@ GuardedLoad loadGuarded(const TempDir& dir, const std::string& path, int maxSide
   result.out = readBytes(outFile);
   result.err = readBytes(errFile);
   return result;
+}
+
+// One line, saying that path was refused (and perhaps why).
+bool isOneRefusal(const std::string& err, const std::string& path) {
+  const std::string line = "[ofImage:error] Couldn't load image from " + path;
+  return err.rfind(line, 0) == 0 && (err.size() == line.size() + 1 || err.compare(line.size(), 2, ": ") == 0) &&
+         std::count(err.begin(), err.end(), '\n') == 1 && err.back() == '\n';
 }
 
 std::array<int, 4> quadrant(int x, int y, int w, int h) {
@@ -160,7 +168,7 @@ TEST(PictureGate, ForgedFilesAreRefusedBeforeDecodingAndNothingHangs) {
       EXPECT_FALSE(load.loaded);
       EXPECT_EQ(load.width, 0);
       EXPECT_EQ(load.out, "");
-      EXPECT_EQ(load.err, "[ofImage:error] Couldn't load image from " + path + "\n");
+      EXPECT_TRUE(isOneRefusal(load.err, path)) << load.err;
       // Decoding any of the large ones would take hundreds of MB.
       EXPECT_LT(load.peakKb, 64 * 1024);
     }
