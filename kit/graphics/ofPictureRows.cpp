@@ -51,6 +51,9 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn, boo
   }
   sy = static_cast<double>(h) / outH;
   sums = c == 4 ? 7 : 3;
+  current.assign(static_cast<size_t>(outW) * sums, 0.0f);
+  filtered.assign(static_cast<size_t>(outW) * sums, 0.0f);
+  outRow.assign(static_cast<size_t>(outW) * c, 0);
   if (scattered) {
     sourceColumnTo.assign(static_cast<size_t>(w) * 2, 0);
     sourceColumnShare.assign(static_cast<size_t>(w) * 2, 0.0f);
@@ -62,11 +65,7 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn, boo
         sourceColumnShare[at] = columnWeights[columnWeightStart[j] + k];
       }
     }
-    return true;
   }
-  current.assign(static_cast<size_t>(outW) * sums, 0.0f);
-  filtered.assign(static_cast<size_t>(outW) * sums, 0.0f);
-  outRow.assign(static_cast<size_t>(outW) * c, 0);
   return true;
 }
 

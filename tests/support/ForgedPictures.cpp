@@ -1,8 +1,16 @@
 #include "ForgedPictures.h"
 
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace {
 void put32le(std::string& s, uint32_t v) {
@@ -145,4 +153,81 @@ std::string withExifOrientation(const std::string& jpeg, int orientation, bool b
   std::string segment = "\xFF\xE1";
   put16be(segment, static_cast<unsigned>(body.size() + 2));
   return jpeg.substr(0, 2) + segment + body + jpeg.substr(2);
+}
+
+std::string encodedJpeg(int w, int h, bool progressive, bool cmyk) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(w);
+  info.image_height = static_cast<JDIMENSION>(h);
+  info.input_components = cmyk ? 4 : 3;
+  info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(w) * info.input_components);
+  while (info.next_scanline < info.image_height) {
+    int y = static_cast<int>(info.next_scanline);
+    for (int x = 0; x < w; x++) {
+      unsigned char* p = &row[static_cast<size_t>(x) * info.input_components];
+      p[0] = static_cast<unsigned char>(x * 255 / std::max(1, w - 1));
+      p[1] = static_cast<unsigned char>(y * 255 / std::max(1, h - 1));
+      p[2] = 128;
+      if (cmyk) p[3] = 255;
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::string bytes(reinterpret_cast<char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return bytes;
+}
+
+std::string withBytesAfterStart(const std::string& jpeg, const std::string& bytes) {
+  return jpeg.substr(0, 2) + bytes + jpeg.substr(2);
+}
+
+std::string withEmptyScans(const std::string& jpeg, int count) {
+  size_t at = jpeg.find("\xff\xda");
+  if (at == std::string::npos || at + 4 > jpeg.size()) throw std::runtime_error("no scan in the JPEG");
+  size_t length = static_cast<unsigned char>(jpeg[at + 2]) << 8 | static_cast<unsigned char>(jpeg[at + 3]);
+  std::string header = jpeg.substr(at, 2 + length);
+  std::string scans;
+  for (int i = 0; i < count; i++) scans += header;
+  return jpeg.substr(0, jpeg.size() - 2) + scans + jpeg.substr(jpeg.size() - 2);
+}
+
+namespace {
+void appendPng(png_structp png, png_bytep data, png_size_t size) {
+  static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), size);
+}
+}  // namespace
+
+std::string blackBitmapPng(int w, int h, bool interlaced) {
+  std::string bytes;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) throw std::runtime_error("libpng could not write the picture");
+  png_set_write_fn(png, &bytes, appendPng, nullptr);
+  png_set_compression_level(png, 9);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 1, PNG_COLOR_TYPE_GRAY,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<png_byte> row(static_cast<size_t>(w + 7) / 8, 0);
+  int passes = png_set_interlace_handling(png);
+  for (int pass = 0; pass < passes; pass++) {
+    for (int y = 0; y < h; y++) png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return bytes;
 }

@@ -19,3 +19,13 @@ std::string forgedTga(unsigned w, unsigned h, bool rle, size_t dataBytes);
 std::string withJpegSize(const std::string& jpeg, unsigned w, unsigned h);
 // A JPEG with an Exif segment holding only the orientation tag, in either byte order.
 std::string withExifOrientation(const std::string& jpeg, int orientation, bool bigEndian);
+
+// A w × h JPEG of soft gradients made with libjpeg: progressive (libjpeg's own scan script)
+// or sequential, in CMYK (with Adobe's marker, inks inverted) or in colour.
+std::string encodedJpeg(int w, int h, bool progressive, bool cmyk);
+// The JPEG with bytes put right after its start-of-image marker.
+std::string withBytesAfterStart(const std::string& jpeg, const std::string& bytes);
+// The JPEG with count copies of its first scan's header, each with no data, before its end.
+std::string withEmptyScans(const std::string& jpeg, int count);
+// A w × h PNG of one bit a pixel, all black, made with libpng (Adam7-interlaced when asked).
+std::string blackBitmapPng(int w, int h, bool interlaced);

@@ -175,6 +175,76 @@ TEST(PictureGate, ForgedFilesAreRefusedBeforeDecodingAndNothingHangs) {
   }
 }
 
+TEST(PictureGate, JpegAndPngFaultsFoundByFuzzingAreRefusedWithOneLine) {
+  TempDir dir;
+  const std::string small = encodedJpeg(64, 64, false, false);
+  const std::string progressive = encodedJpeg(64, 64, true, false);
+  const std::string cmykProgressive = encodedJpeg(16, 16, true, true);
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* reason;  // what the line says after the path
+  };
+  const Case cases[] = {
+      // The frame libjpeg decodes is the one measured, whatever comes before it: a segment
+      // too short to have a length, or a stuffed FF 00, once hid it.
+      {"empty-segment.jpg", withBytesAfterStart(withJpegSize(progressive, 40000, 40000), std::string("\xff\xe0\x00\x00", 4)),
+       "its header claims 40000 x 40000 pixels"},
+      {"stuffed.jpg", withBytesAfterStart(withJpegSize(small, 40000, 40000), std::string("\xff\x00", 2)),
+       "its header claims 40000 x 40000 pixels"},
+      // Every scan is a pass over the whole picture.
+      {"scans.jpg", withEmptyScans(encodedJpeg(256, 256, true, false), 150), "it has more than 100 scans"},
+      // Far too short for the pixels claimed, progressive and CMYK.
+      {"short-cmyk.jpg", withJpegSize(cmykProgressive, 10000, 10000), "bytes cannot hold the 10000 x 10000 pixels"},
+      {"short-progressive.jpg", withJpegSize(progressive, 9000, 9000), "bytes cannot hold the 9000 x 9000 pixels"},
+      // Long enough only by what follows its end: its coefficients alone would take 800 MB.
+      {"coefficients.jpg", withJpegSize(cmykProgressive, 10000, 10000) + std::string(1 << 20, '\0'),
+       "decoding it would take more than 384 MB"},
+      {"no-frame.jpg", std::string("\xff\xd8\xff\xd9", 4), ""},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.file(c.name);
+    writeBytes(path, c.content);
+    SCOPED_TRACE(c.name);
+    GuardedLoad load = loadGuarded(dir, path, 1344);
+    ASSERT_TRUE(load.finished) << "the load did not return";
+    EXPECT_FALSE(load.loaded);
+    EXPECT_EQ(load.out, "");
+    EXPECT_TRUE(isOneRefusal(load.err, path)) << load.err;
+    EXPECT_NE(load.err.find(c.reason), std::string::npos) << load.err;
+    EXPECT_LT(load.peakKb, 64 * 1024);
+  }
+}
+
+TEST(PictureGate, DemandingGenuinePicturesLoadWithoutHoldingTheirFullSize) {
+  TempDir dir;
+  // 12 KB of interlaced PNG that unpacks to 10000 x 10000 pixels: 300 MB as full-size RGB.
+  std::string interlaced = dir.file("interlaced.png");
+  writeBytes(interlaced, blackBitmapPng(10000, 10000, true));
+  // A progressive photo decodes to what the sequential one gives.
+  std::string progressive = dir.file("progressive.jpg"), sequential = dir.file("sequential.jpg");
+  writeBytes(progressive, encodedJpeg(3000, 2000, true, false));
+  writeBytes(sequential, encodedJpeg(3000, 2000, false, false));
+  for (const std::string& path : {interlaced, progressive}) {
+    SCOPED_TRACE(path);
+    GuardedLoad load = loadGuarded(dir, path, 1344);
+    ASSERT_TRUE(load.finished);
+    EXPECT_TRUE(load.loaded);
+    EXPECT_EQ(load.width, 1344);
+    EXPECT_EQ(load.out + load.err, "");
+    EXPECT_LT(load.peakKb, 100 * 1024);
+  }
+  ofImage fromProgressive, fromSequential;
+  ASSERT_TRUE(loadShrunk(fromProgressive, progressive, 3000, 2000, 1344, 896));
+  ASSERT_TRUE(loadShrunk(fromSequential, sequential, 3000, 2000, 1344, 896));
+  for (int y : {10, 400, 880}) {
+    for (int x : {10, 700, 1330}) {
+      expectNear(pixelAt(fromProgressive.getPixelsRef(), x, y), pixelAt(fromSequential.getPixelsRef(), x, y), 3,
+                 "at " + std::to_string(x) + ", " + std::to_string(y));
+    }
+  }
+}
+
 TEST(PictureGate, TheContentChoosesTheDecoderWhateverTheName) {
   TempDir dir;
   struct Case {
@@ -206,6 +276,8 @@ TEST(PictureCutShort, AJpegOrPngThatEndsEarlyShowsWhatDecodedWithOneWarning) {
   const Case cases[] = {
       {"cut.jpg", FIF_JPEG, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444},
       {"cut.png", FIF_PNG, PNG_Z_NO_COMPRESSION},
+      // A few hundred bytes of image data in all: the rows it holds are kept too.
+      {"cut-deflated.png", FIF_PNG, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -423,6 +495,30 @@ TEST(PictureShrink, EveryFormatShrinksToTheLongestSideAndKeepsSmallerPicturesAsT
     ASSERT_TRUE(full.loadImage(path));
     ASSERT_TRUE(loadShrunk(limited, path, 1344, 300, 1344, 300));
     EXPECT_EQ(0, std::memcmp(full.getPixels(), limited.getPixels(), 1344 * 300 * 3));
+  }
+}
+
+TEST(PictureShrink, AnInterlacedPngGivesThePixelsOfItsPlainTwin) {
+  // Its pixels arrive pass by pass, scattered over the picture, and are placed (full size)
+  // or summed (shrunk) where they belong.
+  TempDir dir;
+  for (int channels : {3, 4}) {
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    std::string plain = dir.file("plain.png"), interlaced = dir.file("interlaced.png");
+    writeRaw(makeBitmap(2011, 1003, channels * 8, noise(channels)), FIF_PNG, plain);
+    writeRaw(makeBitmap(2011, 1003, channels * 8, noise(channels)), FIF_PNG, interlaced, PNG_INTERLACED);
+    for (int maxSide : {0, 1344}) {
+      ofImage a, b;
+      int w = 0, h = 0;
+      ASSERT_TRUE(a.loadImage(plain, maxSide, w, h));
+      ASSERT_TRUE(b.loadImage(interlaced, maxSide, w, h));
+      ASSERT_EQ(a.getWidth(), b.getWidth());
+      ASSERT_EQ(a.getHeight(), b.getHeight());
+      const size_t bytes = static_cast<size_t>(a.getWidth() * a.getHeight()) * channels;
+      int worst = 0;
+      for (size_t i = 0; i < bytes; i++) worst = std::max(worst, std::abs(a.getPixels()[i] - b.getPixels()[i]));
+      EXPECT_LE(worst, maxSide == 0 ? 0 : 1) << "longest side " << maxSide;
+    }
   }
 }
 
