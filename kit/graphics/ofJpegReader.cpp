@@ -52,11 +52,15 @@ struct JpegError {
 
 // Every scan of a progressive file is a pass over the whole picture, done while
 // jpeg_start_decompress holds the main thread, and a file may hold any number of them.
-// Genuine files have about ten; far more can only be meant to stall the decoder.
+// Genuine files have about ten. The bounds keep the slowest file the reader starts on (the
+// largest the memory budget allows) near two seconds: an arithmetic-coded pass costs about
+// fifteen times a Huffman-coded one.
 constexpr int kMaxScans = 100;
+constexpr int kMaxArithmeticScans = 12;
 
 struct JpegProgress {
   jpeg_progress_mgr manager;
+  int maxScans = kMaxScans;
   bool tooManyScans = false;
 };
 
@@ -143,7 +147,7 @@ void cmykToRgb(const JSAMPLE* cmyk, JSAMPLE* rgb, JDIMENSION width) {
 
 void jpegProgress(j_common_ptr common) {
   JpegProgress* progress = reinterpret_cast<JpegProgress*>(common->progress);
-  if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > kMaxScans) {
+  if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > progress->maxScans) {
     progress->tooManyScans = true;
     std::longjmp(reinterpret_cast<JpegError*>(common->err)->jump, 1);
   }
@@ -170,6 +174,7 @@ bool runJpeg(JpegJob* job) {
   if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
   job->refusal = ofPictureRefusal(info->image_width, info->image_height, leastJpegBytes(*info), job->fileSize);
   if (!job->refusal.empty()) return false;
+  job->progress.maxScans = info->arith_code ? kMaxArithmeticScans : kMaxScans;
   int orientation = 1;
   for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next) {
     if (m->marker == JPEG_APP0 + 1) orientation = exifOrientation(m->data, m->data_length);
@@ -272,7 +277,7 @@ ofDecodedPicture read(const std::string& file, unsigned long long fileSize, int 
   result.sourceWidth = job->sourceWidth;
   result.sourceHeight = job->sourceHeight;
   if (job->progress.tooManyScans) {
-    result.refusal = "it has more than " + std::to_string(kMaxScans) + " scans";
+    result.refusal = "it has more than " + std::to_string(job->progress.maxScans) + " scans";
   } else if (job->error.manager.msg_code == JERR_NO_BACKING_STORE) {
     result.refusal = "decoding it would take more than " + std::to_string(kPictureMemoryBudget >> 20) + " MB";
   } else {

@@ -155,7 +155,7 @@ std::string withExifOrientation(const std::string& jpeg, int orientation, bool b
   return jpeg.substr(0, 2) + segment + body + jpeg.substr(2);
 }
 
-std::string encodedJpeg(int w, int h, bool progressive, bool cmyk) {
+std::string encodedJpeg(int w, int h, bool progressive, bool cmyk, bool arithmetic) {
   jpeg_compress_struct info;
   jpeg_error_mgr error;
   info.err = jpeg_std_error(&error);
@@ -169,6 +169,7 @@ std::string encodedJpeg(int w, int h, bool progressive, bool cmyk) {
   info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 90, TRUE);
+  info.arith_code = arithmetic ? TRUE : FALSE;
   if (progressive) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<unsigned char> row(static_cast<size_t>(w) * info.input_components);

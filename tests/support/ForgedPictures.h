@@ -21,8 +21,9 @@ std::string withJpegSize(const std::string& jpeg, unsigned w, unsigned h);
 std::string withExifOrientation(const std::string& jpeg, int orientation, bool bigEndian);
 
 // A w × h JPEG of soft gradients made with libjpeg: progressive (libjpeg's own scan script)
-// or sequential, in CMYK (with Adobe's marker, inks inverted) or in colour.
-std::string encodedJpeg(int w, int h, bool progressive, bool cmyk);
+// or sequential, in CMYK (with Adobe's marker, inks inverted) or in colour, arithmetic- or
+// Huffman-coded.
+std::string encodedJpeg(int w, int h, bool progressive, bool cmyk, bool arithmetic = false);
 // The JPEG with bytes put right after its start-of-image marker.
 std::string withBytesAfterStart(const std::string& jpeg, const std::string& bytes);
 // The JPEG with count copies of its first scan's header, each with no data, before its end.

@@ -194,6 +194,7 @@ TEST(PictureGate, JpegAndPngFaultsFoundByFuzzingAreRefusedWithOneLine) {
        "its header claims 40000 x 40000 pixels"},
       // Every scan is a pass over the whole picture.
       {"scans.jpg", withEmptyScans(encodedJpeg(256, 256, true, false), 150), "it has more than 100 scans"},
+      {"arithmetic-scans.jpg", withEmptyScans(encodedJpeg(256, 256, true, false, true), 5), "it has more than 12 scans"},
       // Far too short for the pixels claimed, progressive and CMYK.
       {"short-cmyk.jpg", withJpegSize(cmykProgressive, 10000, 10000), "bytes cannot hold the 10000 x 10000 pixels"},
       {"short-progressive.jpg", withJpegSize(progressive, 9000, 9000), "bytes cannot hold the 9000 x 9000 pixels"},
