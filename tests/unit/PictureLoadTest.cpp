@@ -94,6 +94,15 @@ bool isOneRefusal(const std::string& err, const std::string& path) {
          std::count(err.begin(), err.end(), '\n') == 1 && err.back() == '\n';
 }
 
+std::string bgr(int r, int g, int b) { return {char(b), char(g), char(r)}; }
+std::string bgra(int r, int g, int b, int a) { return {char(b), char(g), char(r), char(a)}; }
+std::string le16(unsigned v) { return {char(v & 0xff), char(v >> 8)}; }
+std::string times(int count, const std::string& bytes) {
+  std::string s;
+  for (int i = 0; i < count; i++) s += bytes;
+  return s;
+}
+
 std::array<int, 4> quadrant(int x, int y, int w, int h) {
   if (y < h / 2) return x < w / 2 ? std::array<int, 4>{255, 0, 0, 255} : std::array<int, 4>{0, 255, 0, 255};
   return x < w / 2 ? std::array<int, 4>{0, 0, 255, 255} : std::array<int, 4>{255, 255, 255, 255};
@@ -170,6 +179,8 @@ TEST(PictureGate, ForgedFilesAreRefusedBeforeDecodingAndNothingHangs) {
       {"huge.png", forgedPng(9000, 9000) + kb4},
       {"huge.gif", forgedGif(9000, 9000, 9000, 9000) + kb4},
       {"huge.tga", forgedTga(9000, 9000, true, 4096)},
+      // Runs that fill the first rows whole, and would have the full size allocated.
+      {"rows.tga", forgedTga(20000, 4000, true, 0) + times(1024, std::string("\xff\x00\x00\xff", 4))},
       {"huge.jpg", withJpegSize(readBytes(jpeg), 9000, 9000) + kb4},
   };
   for (const Case& c : cases) {
@@ -359,14 +370,6 @@ std::function<std::array<int, 4>(int, int)> noise(int channels) {
 }  // namespace
 
 namespace {
-std::string bgr(int r, int g, int b) { return {char(b), char(g), char(r)}; }
-std::string bgra(int r, int g, int b, int a) { return {char(b), char(g), char(r), char(a)}; }
-std::string le16(unsigned v) { return {char(v & 0xff), char(v >> 8)}; }
-std::string times(int count, const std::string& pixel) {
-  std::string s;
-  for (int i = 0; i < count; i++) s += pixel;
-  return s;
-}
 // A run-length packet header: count pixels, one value repeated when run.
 std::string packet(int count, bool run) { return std::string(1, char((run ? 0x80 : 0) | (count - 1))); }
 
@@ -492,7 +495,7 @@ TEST(PictureTga, EveryKindOfPacketAndMapDecodesToItsPixelsAndNoFurther) {
     writeBytes(path, c.content);
     GuardedLoad load = loadGuarded(dir, path, 0);
     if (!load.finished || !load.loaded) {
-      ADD_FAILURE() << (load.finished ? "refused: " + load.err : "the load did not return");
+      ADD_FAILURE() << (load.finished ? "refused: " + load.err : "the load crashed or did not return");
       continue;
     }
     EXPECT_EQ(load.err, "");
