@@ -1,6 +1,7 @@
-#include <FreeImage.h>
-
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "ofPictureReader.h"
@@ -27,63 +28,220 @@ bool recognises(const unsigned char* h, size_t size) {
   }
 }
 
-ofDecodedPicture read(const std::string& file, unsigned long long, int maxSide, ofPixels& out) {
-  const FREE_IMAGE_FORMAT fif = FIF_TARGA;
-  ofDecodedPicture result;
-  FIBITMAP* dib = FreeImage_Load(fif, file.c_str(), 0);
-  if (!dib) return result;
-  unsigned bpp = FreeImage_GetBPP(dib);
-  int w = static_cast<int>(FreeImage_GetWidth(dib)), h = static_cast<int>(FreeImage_GetHeight(dib));
-  bool known = FreeImage_GetImageType(dib) == FIT_BITMAP &&
-               (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
-  bool alpha = FreeImage_IsTransparent(dib) || FreeImage_GetColorType(dib) == FIC_RGBALPHA;
-  int channels = alpha ? 4 : 3;
-  int outW = 0, outH = 0;
-  ofShrunkSize(w, h, maxSide, outW, outH);
-  ofPictureRows rows;
-  if (!known || !rows.begin(w, h, channels, outW, outH, 1)) {
-    FreeImage_Unload(dib);
-    return result;
+enum TgaKind { mapped = 1, trueColour = 2, grey = 3 };
+
+struct TgaHeader {
+  unsigned idLength, mapType, type;
+  unsigned mapFirst, mapLength, mapEntryBits;
+  unsigned width, height, depth, descriptor;
+
+  explicit TgaHeader(const unsigned char* h)
+      : idLength(h[0]), mapType(h[1]), type(h[2]), mapFirst(le16(h + 3)), mapLength(le16(h + 5)),
+        mapEntryBits(h[7]), width(le16(h + 12)), height(le16(h + 14)), depth(h[16]), descriptor(h[17]) {}
+  TgaKind kind() const { return static_cast<TgaKind>(type & 7); }
+  bool packed() const { return (type & 8) != 0; }
+  unsigned pixelBytes() const { return (depth + 7) / 8; }
+  unsigned long long mapBytes() const {
+    return mapType == 1 ? static_cast<unsigned long long>(mapLength) * ((mapEntryBits + 7) / 8) : 0;
   }
-  RGBQUAD* palette = FreeImage_GetPalette(dib);
-  BYTE* transparency = FreeImage_GetTransparencyTable(dib);
-  unsigned transparent = alpha && transparency ? FreeImage_GetTransparencyCount(dib) : 0;
-  bool is565 = bpp == 16 && FreeImage_GetRedMask(dib) == FI16_565_RED_MASK;
-  std::vector<unsigned char> row(static_cast<size_t>(w) * channels), wide(static_cast<size_t>(w) * 3);
-  for (int y = 0; y < h; y++) {
-    BYTE* src = FreeImage_GetScanLine(dib, h - 1 - y);
-    if (bpp == 16) {
-      if (is565) {
-        FreeImage_ConvertLine16To24_565(wide.data(), src, w);
-      } else {
-        FreeImage_ConvertLine16To24_555(wide.data(), src, w);
+  int channels() const {
+    unsigned bits = kind() == mapped ? mapEntryBits : depth;
+    return bits == 32 || (kind() == grey && bits == 16) ? 4 : 3;
+  }
+  // Bit 5 set stores the top row first, bit 4 set each row right to left.
+  int orientation() const {
+    bool bottomFirst = (descriptor & 0x20) == 0, rightToLeft = (descriptor & 0x10) != 0;
+    if (bottomFirst) return rightToLeft ? 3 : 4;
+    return rightToLeft ? 2 : 1;
+  }
+};
+
+// The fewest bytes a genuine file of this header holds: a run-length packet covers at most
+// 128 pixels with one header byte and one pixel.
+unsigned long long leastTgaBytes(const TgaHeader& h) {
+  unsigned long long pixels = static_cast<unsigned long long>(h.width) * h.height;
+  unsigned long long data = h.packed() ? (pixels + 127) / 128 * (1 + h.pixelBytes()) : pixels * h.pixelBytes();
+  return 18 + h.idLength + h.mapBytes() + data;
+}
+
+// The file through a buffer of its own; a read that the file cannot fill fails.
+class TgaInput {
+public:
+  explicit TgaInput(std::FILE* f) : file(f), buffer(1 << 16) {}
+  bool take(unsigned char* to, size_t n) {
+    while (n > 0) {
+      if (at == end && !fill()) return false;
+      size_t part = std::min(n, end - at);
+      if (to) {
+        std::memcpy(to, buffer.data() + at, part);
+        to += part;
       }
-      src = wide.data();
+      at += part;
+      n -= part;
     }
-    unsigned char* dst = row.data();
-    for (int x = 0; x < w; x++, dst += channels) {
-      if (bpp <= 8) {
-        unsigned index = bpp == 8 ? src[x] : bpp == 4 ? (src[x >> 1] >> (x & 1 ? 0 : 4)) & 15 : (src[x >> 3] >> (7 - (x & 7))) & 1;
-        const RGBQUAD& c = palette[index];
-        dst[0] = c.rgbRed;
-        dst[1] = c.rgbGreen;
-        dst[2] = c.rgbBlue;
-        if (alpha) dst[3] = index < transparent ? transparency[index] : 255;
-        continue;
+    return true;
+  }
+  bool skip(size_t n) { return take(nullptr, n); }
+
+private:
+  bool fill() {
+    at = 0;
+    end = std::fread(buffer.data(), 1, buffer.size(), file);
+    return end > 0;
+  }
+  std::FILE* file;
+  std::vector<unsigned char> buffer;
+  size_t at = 0, end = 0;
+};
+
+// 15- and 16-bit colour is 5-5-5 (the top bit is no alpha), scaled as FreeImage scales it.
+void colourOf(const unsigned char* p, unsigned bits, unsigned char* to) {
+  if (bits <= 16) {
+    unsigned v = le16(p);
+    to[0] = static_cast<unsigned char>((v >> 10 & 31) * 255 / 31);
+    to[1] = static_cast<unsigned char>((v >> 5 & 31) * 255 / 31);
+    to[2] = static_cast<unsigned char>((v & 31) * 255 / 31);
+    return;
+  }
+  to[0] = p[2];
+  to[1] = p[1];
+  to[2] = p[0];
+  if (bits == 32) to[3] = p[3];
+}
+
+// Everything one decode holds besides its output: the map, the packet being read (which may
+// go on past the row it began in) and one row's stored bytes.
+struct TgaJob {
+  TgaJob(TgaInput& in, const TgaHeader& h)
+      : input(in), header(h), channels(h.channels()), stored(static_cast<size_t>(h.width) * h.pixelBytes()) {}
+  TgaInput& input;
+  TgaHeader header;
+  int channels;
+  std::vector<unsigned char> map;  // mapLength entries of channels bytes
+  std::vector<unsigned char> stored;
+  unsigned packetLeft = 0;
+  bool packetIsRun = false;
+  unsigned char runPixel[4] = {};
+  bool badIndex = false;
+};
+
+// Reads the colour map of a colour-mapped picture, and skips any other's.
+bool readMap(TgaJob& job) {
+  const TgaHeader& h = job.header;
+  if (h.kind() != mapped) return job.input.skip(h.mapBytes());
+  std::vector<unsigned char> entries(h.mapBytes());
+  if (!job.input.take(entries.data(), entries.size())) return false;
+  job.map.resize(static_cast<size_t>(h.mapLength) * job.channels);
+  const unsigned entryBytes = (h.mapEntryBits + 7) / 8;
+  for (unsigned i = 0; i < h.mapLength; i++) {
+    colourOf(entries.data() + i * entryBytes, h.mapEntryBits, job.map.data() + i * job.channels);
+  }
+  return true;
+}
+
+// count stored pixels into RGB or RGBA. An index outside the map gives (transparent) black.
+void convert(TgaJob& job, const unsigned char* p, unsigned count, unsigned char* to) {
+  const TgaHeader& h = job.header;
+  const unsigned bytes = h.pixelBytes();
+  for (unsigned i = 0; i < count; i++, p += bytes, to += job.channels) {
+    switch (h.kind()) {
+      case mapped: {
+        unsigned index = bytes == 1 ? p[0] : le16(p);
+        if (index >= h.mapFirst && index - h.mapFirst < h.mapLength) {
+          std::memcpy(to, job.map.data() + static_cast<size_t>(index - h.mapFirst) * job.channels, job.channels);
+        } else {
+          std::memset(to, 0, job.channels);
+          job.badIndex = true;
+        }
+        break;
       }
-      const BYTE* p = src + static_cast<size_t>(x) * (bpp == 32 ? 4 : 3);
-      dst[0] = p[FI_RGBA_RED];
-      dst[1] = p[FI_RGBA_GREEN];
-      dst[2] = p[FI_RGBA_BLUE];
-      if (alpha) dst[3] = bpp == 32 ? p[FI_RGBA_ALPHA] : 255;
+      case trueColour:
+        colourOf(p, h.depth, to);
+        break;
+      case grey:
+        to[0] = to[1] = to[2] = p[0];
+        if (bytes == 2) to[3] = p[1];
+        break;
     }
+  }
+}
+
+bool readRawRow(TgaJob& job, unsigned char* row) {
+  if (!job.input.take(job.stored.data(), job.stored.size())) return false;
+  convert(job, job.stored.data(), job.header.width, row);
+  return true;
+}
+
+bool startPacket(TgaJob& job) {
+  unsigned char head = 0;
+  if (!job.input.take(&head, 1)) return false;
+  job.packetLeft = (head & 0x7F) + 1u;
+  job.packetIsRun = (head & 0x80) != 0;
+  return !job.packetIsRun || job.input.take(job.runPixel, job.header.pixelBytes());
+}
+
+// Fills the row from packets; one that runs past the row's end goes on in the next.
+bool readPackedRow(TgaJob& job, unsigned char* row) {
+  const unsigned width = job.header.width;
+  const size_t channels = job.channels;
+  for (unsigned x = 0; x < width;) {
+    if (job.packetLeft == 0 && !startPacket(job)) return false;
+    unsigned n = std::min(job.packetLeft, width - x);
+    unsigned char* to = row + x * channels;
+    if (job.packetIsRun) {
+      convert(job, job.runPixel, 1, to);
+      for (unsigned i = 1; i < n; i++) std::memcpy(to + i * channels, to, channels);
+    } else {
+      if (!job.input.take(job.stored.data(), static_cast<size_t>(n) * job.header.pixelBytes())) return false;
+      convert(job, job.stored.data(), n, to);
+    }
+    x += n;
+    job.packetLeft -= n;
+  }
+  return true;
+}
+
+// Decodes the rows one at a time in stored order; false when the data ends early.
+bool readRows(TgaJob& job, ofPictureRows& rows) {
+  std::vector<unsigned char> row(static_cast<size_t>(job.header.width) * job.channels);
+  for (unsigned y = 0; y < job.header.height; y++) {
+    if (!(job.header.packed() ? readPackedRow(job, row.data()) : readRawRow(job, row.data()))) return false;
     rows.add(row.data());
   }
-  FreeImage_Unload(dib);
-  result.outcome = ofDecodeOutcome::whole;
+  // Pixels of a packet that runs past the last row have no place in the picture.
+  return job.packetLeft == 0;
+}
+
+ofDecodedPicture read(const std::string& file, unsigned long long fileSize, int maxSide, ofPixels& out) {
+  ofDecodedPicture result;
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return result;
+  TgaInput input(f);
+  unsigned char start[18];
+  if (!input.take(start, sizeof start) || !recognises(start, sizeof start)) {
+    std::fclose(f);
+    return result;
+  }
+  const TgaHeader header(start);
+  result.refusal = ofPictureRefusal(header.width, header.height, leastTgaBytes(header), fileSize);
+  if (!result.refusal.empty()) {
+    std::fclose(f);
+    return result;
+  }
+  TgaJob job(input, header);
+  ofPictureRows rows;
+  int w = static_cast<int>(header.width), h = static_cast<int>(header.height);
+  int outW = 0, outH = 0;
+  ofShrunkSize(w, h, maxSide, outW, outH);
+  if (input.skip(header.idLength) && readMap(job) &&
+      rows.begin(w, h, job.channels, outW, outH, header.orientation())) {
+    bool whole = readRows(job, rows) && !job.badIndex;
+    if (rows.rowsAdded() > 0) result.outcome = whole ? ofDecodeOutcome::whole : ofDecodeOutcome::cutShort;
+  }
+  std::fclose(f);
   result.sourceWidth = w;
   result.sourceHeight = h;
-  rows.finish(out);
+  if (result.outcome != ofDecodeOutcome::failed) rows.finish(out);
   return result;
 }
 }  // namespace

@@ -94,16 +94,28 @@ std::string forgedGif(unsigned sw, unsigned sh, unsigned fw, unsigned fh) {
 }
 
 std::string forgedTga(unsigned w, unsigned h, bool rle, size_t dataBytes) {
+  TgaFields fields;
+  fields.type = rle ? 10 : 2;
+  fields.width = w;
+  fields.height = h;
+  return tgaStart(fields) + std::string(dataBytes, '\x7f');
+}
+
+std::string tgaStart(const TgaFields& fields) {
+  const bool hasMap = fields.mapEntryBits != 0;
   std::string s;
-  s += '\0';                        // no image id
-  s += '\0';                        // no colour map
-  s += static_cast<char>(rle ? 10 : 2);
-  s += std::string(9, '\0');        // colour map fields and origin
-  put16le(s, w);
-  put16le(s, h);
-  s += static_cast<char>(24);
-  s += static_cast<char>(0x20);     // rows top first
-  return s + std::string(dataBytes, '\x7f');
+  s += static_cast<char>(fields.id.size());
+  s += static_cast<char>(hasMap ? 1 : 0);
+  s += static_cast<char>(fields.type);
+  put16le(s, fields.mapFirst);
+  put16le(s, hasMap ? static_cast<unsigned>(fields.map.size() / ((fields.mapEntryBits + 7) / 8)) : 0);
+  s += static_cast<char>(fields.mapEntryBits);
+  s += std::string(4, '\0');  // origin
+  put16le(s, fields.width);
+  put16le(s, fields.height);
+  s += static_cast<char>(fields.depth);
+  s += static_cast<char>(fields.descriptor);
+  return s + fields.id + fields.map;
 }
 
 std::string withJpegSize(const std::string& jpeg, unsigned w, unsigned h) {

@@ -15,6 +15,18 @@ std::string forgedGif(unsigned sw, unsigned sh, unsigned fw, unsigned fh);
 // A 24-bit TGA header (run-length packed when rle) followed by dataBytes of pixel data.
 std::string forgedTga(unsigned w, unsigned h, bool rle, size_t dataBytes);
 
+// The fields of a TGA header; the image id and colour map, when given, follow the 18 bytes.
+struct TgaFields {
+  unsigned type = 2;  // 1 colour-mapped, 2 true colour, 3 grey; 8 more when run-length packed
+  unsigned width = 1, height = 1, depth = 24;
+  unsigned descriptor = 0x20;  // bit 5: rows top first; bit 4: right to left
+  unsigned mapFirst = 0, mapEntryBits = 0;
+  std::string map;  // entries of mapEntryBits each, as stored
+  std::string id;
+};
+// The header, image id and colour map of fields, for pixel data to follow.
+std::string tgaStart(const TgaFields& fields);
+
 // A JPEG whose frame header is rewritten to claim w × h.
 std::string withJpegSize(const std::string& jpeg, unsigned w, unsigned h);
 // A JPEG with an Exif segment holding only the orientation tag, in either byte order.
