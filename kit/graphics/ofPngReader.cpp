@@ -113,6 +113,8 @@ ofDecodedPicture read(const std::string& file, unsigned long long fileSize, int 
   if (job.png) job.info = png_create_info_struct(job.png);
   bool whole = false;
   if (job.info) {
+    // A chunk may claim any length, and libpng would hold a text or profile chunk whole.
+    png_set_chunk_malloc_max(job.png, 8 << 20);
     png_set_progressive_read_fn(job.png, &job, onInfo, onRow, nullptr);
     whole = feed(&job, f);
   }
