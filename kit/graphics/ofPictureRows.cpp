@@ -51,6 +51,7 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn, boo
   }
   sy = static_cast<double>(h) / outH;
   sums = c == 4 ? 7 : 3;
+  outRow.assign(static_cast<size_t>(outW) * c, 0);
   if (scattered) {
     sourceColumnTo.assign(static_cast<size_t>(w) * 2, 0);
     sourceColumnShare.assign(static_cast<size_t>(w) * 2, 0.0f);
@@ -66,7 +67,6 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn, boo
   }
   current.assign(static_cast<size_t>(outW) * sums, 0.0f);
   filtered.assign(static_cast<size_t>(outW) * sums, 0.0f);
-  outRow.assign(static_cast<size_t>(outW) * c, 0);
   return true;
 }
 
