@@ -42,6 +42,59 @@ std::string pngChunk(const std::string& type, const std::string& data) {
   for (int i = 3; i >= 0; i--) s += static_cast<char>(crc >> (8 * i) & 0xff);
   return s;
 }
+// The flag bits of a colour map of map.size() / 3 colours: 0 for none.
+unsigned colourMapBits(const std::string& map) {
+  if (map.empty()) return 0;
+  unsigned bits = 1;
+  while ((3u << bits) < map.size()) bits++;
+  if ((3u << bits) != map.size()) throw std::runtime_error("a colour map holds a power of two colours");
+  return 0x80 | (bits - 1);
+}
+
+// A frame's image data: its code size, then LZW codes in sub-blocks of up to 255 bytes.
+// A clear code comes before the table would grow past the first code width, so every code
+// is one pixel and the width never changes.
+std::string gifImageData(const std::vector<unsigned char>& indices) {
+  // The fewest bits that hold every index, and at least two, as GIF asks.
+  unsigned size = 2;
+  for (unsigned char i : indices) {
+    while (i >> size) size++;
+  }
+  const unsigned clear = 1u << size, width = size + 1;
+  std::string codes;
+  unsigned long pending = 0;
+  unsigned bits = 0;
+  auto put = [&](unsigned code) {
+    pending |= static_cast<unsigned long>(code) << bits;
+    for (bits += width; bits >= 8; bits -= 8, pending >>= 8) codes += static_cast<char>(pending & 0xff);
+  };
+  for (size_t i = 0; i < indices.size(); i++) {
+    if (i % (clear - 2) == 0) put(clear);
+    put(indices[i]);
+  }
+  put(clear + 1);
+  if (bits > 0) codes += static_cast<char>(pending & 0xff);
+  std::string s(1, static_cast<char>(size));
+  for (size_t at = 0; at < codes.size(); at += 255) {
+    std::string block = codes.substr(at, 255);
+    s += static_cast<char>(block.size()) + block;
+  }
+  return s + '\0';
+}
+
+// Interlaced frames store every eighth row from 0, every eighth from 4, every fourth from
+// 2, then every second from 1.
+std::vector<unsigned char> interlaced(const ForgedGifFrame& frame) {
+  std::vector<unsigned char> out;
+  const unsigned first[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; pass++) {
+    for (unsigned y = first[pass]; y < frame.height; y += step[pass]) {
+      auto row = frame.indices.begin() + static_cast<std::ptrdiff_t>(y * frame.width);
+      out.insert(out.end(), row, row + frame.width);
+    }
+  }
+  return out;
+}
 }  // namespace
 
 std::string readBytes(const std::string& path) {
@@ -243,4 +296,27 @@ std::string blackBitmapPng(int w, int h, bool interlaced) {
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return bytes;
+}
+
+std::string gifFile(unsigned sw, unsigned sh, const std::string& globalMap, const std::vector<ForgedGifFrame>& frames) {
+  std::string s = "GIF89a";
+  put16le(s, sw);
+  put16le(s, sh);
+  s += static_cast<char>(colourMapBits(globalMap));
+  s += std::string(2, '\0');  // background colour and aspect
+  s += globalMap;
+  for (const ForgedGifFrame& frame : frames) {
+    if (frame.transparent >= 0) {
+      s += std::string("\x21\xf9\x04\x01\x00\x00", 6) + static_cast<char>(frame.transparent) + '\0';
+    }
+    s += "\x2c";
+    put16le(s, frame.left);
+    put16le(s, frame.top);
+    put16le(s, frame.width);
+    put16le(s, frame.height);
+    s += static_cast<char>(colourMapBits(frame.localMap) | (frame.interlaced ? 0x40 : 0));
+    s += frame.localMap;
+    s += gifImageData(frame.interlaced ? interlaced(frame) : frame.indices);
+  }
+  return s + ";";
 }

@@ -3,6 +3,7 @@
 // markers added to real files, for the tests of what the image loader refuses and reads.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 std::string readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::string& bytes);
@@ -12,6 +13,21 @@ std::string forgedBmp(uint32_t w, uint32_t h);
 std::string forgedPng(uint32_t w, uint32_t h);
 // A logical screen of sw × sh holding one frame of fw × fh.
 std::string forgedGif(unsigned sw, unsigned sh, unsigned fw, unsigned fh);
+// One frame of a GIF made byte by byte. indices run top row first (the file takes them pass
+// by pass when interlaced) and may stop short of width × height; a local colour map (3 bytes
+// a colour, a power of two colours) when localMap is not empty; a control extension with
+// that transparent index before the frame when transparent is not -1.
+struct ForgedGifFrame {
+  unsigned width = 0, height = 0;
+  std::vector<unsigned char> indices = {};
+  unsigned left = 0, top = 0;
+  std::string localMap = {};
+  bool interlaced = false;
+  int transparent = -1;
+};
+// A GIF whose sw × sh screen has globalMap (none when empty) and holds frames. The image
+// data holds literal codes only, so a cut at any byte ends it after as many pixels.
+std::string gifFile(unsigned sw, unsigned sh, const std::string& globalMap, const std::vector<ForgedGifFrame>& frames);
 // A 24-bit TGA header (run-length packed when rle) followed by dataBytes of pixel data.
 std::string forgedTga(unsigned w, unsigned h, bool rle, size_t dataBytes);
 

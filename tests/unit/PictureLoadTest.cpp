@@ -134,6 +134,30 @@ bool loadShrunk(ofImage& image, const std::string& path, int sourceW, int source
   EXPECT_EQ(image.getHeight(), h);
   return loaded && gotW == sourceW && gotH == sourceH && image.getWidth() == w && image.getHeight() == h;
 }
+using Rgba = std::array<int, 4>;
+
+// A GIF colour map of these colours (alpha is not stored).
+std::string gifMap(const std::vector<Rgba>& colours) {
+  std::string s;
+  for (const Rgba& c : colours) {
+    for (int i = 0; i < 3; i++) s += static_cast<char>(c[i]);
+  }
+  return s;
+}
+
+// Sixteen colours, one for each sixteenth of the rows, so that a row out of place shows.
+Rgba rowColour(int band) { return {band * 16, 255 - band * 16, band % 3 * 100, 255}; }
+
+// A side × side GIF of sixteen bands of rows. giflib reads the image data a sub-block (255
+// bytes) at a time, so a file cut short keeps rows only when it spans several.
+std::string rowsGif(unsigned side, bool interlaced) {
+  std::vector<Rgba> colours;
+  for (int band = 0; band < 16; band++) colours.push_back(rowColour(band));
+  ForgedGifFrame frame{side, side};
+  for (unsigned y = 0; y < side; y++) frame.indices.insert(frame.indices.end(), side, y * 16 / side);
+  frame.interlaced = interlaced;
+  return gifFile(side, side, gifMap(colours), {frame});
+}
 }  // namespace
 
 TEST(PictureGate, ForgedFilesAreRefusedBeforeDecodingAndNothingHangs) {
@@ -148,6 +172,8 @@ TEST(PictureGate, ForgedFilesAreRefusedBeforeDecodingAndNothingHangs) {
   std::string xpm = "/* XPM */\nstatic char *x[] = {\n\"2 2 2 1\",\n\"a c #000000\",\n\"b c #ffffff\",\n\"ab\",\n\"ba\"};\n";
   std::string pcx = std::string("\x0a\x05\x01\x08\x00\x00\x00\x00\xdf\x2e\xdf\x2e", 12) + kb4;  // 12000 x 12000
   std::string withoutData = forgedTga(64, 64, false, 0);
+  const std::string redGreen = gifMap({{255, 0, 0, 255}, {0, 255, 0, 255}});
+  const std::string interlacedGif = rowsGif(64, true);
   struct Case {
     const char* name;
     std::string content;
@@ -182,6 +208,16 @@ TEST(PictureGate, ForgedFilesAreRefusedBeforeDecodingAndNothingHangs) {
       // Runs that fill the first rows whole, and would have the full size allocated.
       {"rows.tga", forgedTga(20000, 4000, true, 0) + times(1024, std::string("\xff\x00\x00\xff", 4))},
       {"huge.jpg", withJpegSize(readBytes(jpeg), 9000, 9000) + kb4},
+      // A GIF frame claiming 9000 x 9000 whose data holds one row.
+      {"one-row.gif", gifFile(9000, 9000, redGreen, {{9000, 9000, std::vector<unsigned char>(9000, 1)}})},
+      // One claiming 200 x 200 with one pixel of data, and one that passes the size check
+      // but holds half of its first row: no row decodes.
+      {"one-pixel.gif", gifFile(200, 200, redGreen, {{200, 200, {1}}})},
+      {"half-a-row.gif", gifFile(64, 64, redGreen, {{64, 64, std::vector<unsigned char>(32, 1)}})},
+      // An interlaced GIF cut short holds only scattered rows.
+      {"interlaced-cut.gif", interlacedGif.substr(0, interlacedGif.size() * 6 / 10)},
+      {"no-map.gif", gifFile(4, 4, "", {{4, 4, std::vector<unsigned char>(16, 1)}})},
+      {"no-frame.gif", gifFile(4, 4, redGreen, {})},
   };
   for (const Case& c : cases) {
     std::string path = dir.file(c.name);
@@ -341,6 +377,91 @@ TEST(PictureCutShort, AJpegOrPngThatEndsEarlyShowsWhatDecodedWithOneWarning) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(image.loadImage(path));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[ofImage:error] Couldn't load image from " + path + "\n");
+}
+
+TEST(PictureGif, TheFirstFrameShowsInItsOwnColoursAndDamageWarnsOnce) {
+  TempDir dir;
+  const Rgba red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+  const Rgba clearGreen{0, 255, 0, 0}, clearBlue{0, 0, 255, 0}, clearBlack{0, 0, 0, 0}, black{0, 0, 0, 255};
+  const Rgba unchecked{-1, -1, -1, -1};
+  const std::string redGreen = gifMap({red, green}), fourColours = gifMap({red, green, blue, white});
+  auto pixels = [](int w, std::vector<Rgba> want) {
+    return [w, want](int x, int y) { return want[static_cast<size_t>(y * w + x)]; };
+  };
+  // Indices 2 and 3 lie past a map of two colours.
+  const std::vector<unsigned char> pastTheMap = {0, 1, 3, 0, 1, 0, 1, 2};
+  const std::string whole = rowsGif(64, false);
+  struct Case {
+    const char* name;
+    std::string content;
+    int maxSide;
+    int sourceW, sourceH, w, h, channels;
+    std::function<Rgba(int, int)> expected;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"past-map.gif", gifFile(4, 2, redGreen, {{4, 2, pastTheMap}}), 0, 4, 2, 4, 2, 3,
+       pixels(4, {red, green, black, red, green, red, green, black}), true},
+      {"past-map-alpha.gif", gifFile(4, 2, redGreen, {{4, 2, pastTheMap, 0, 0, "", false, 1}}), 0, 4, 2, 4, 2, 4,
+       pixels(4, {red, clearGreen, clearBlack, red, clearGreen, red, clearGreen, clearBlack}), true},
+      {"transparent.gif", gifFile(4, 2, fourColours, {{4, 2, {0, 1, 2, 3, 2, 2, 1, 0}, 0, 0, "", false, 2}}), 0, 4,
+       2, 4, 2, 4, pixels(4, {red, green, clearBlue, white, clearBlue, clearBlue, green, red}), false},
+      {"local-map.gif", gifFile(2, 2, redGreen, {{2, 2, {0, 1, 1, 0}, 0, 0, gifMap({blue, white})}}), 0, 2, 2, 2, 2,
+       3, pixels(2, {blue, white, white, blue}), false},
+      // The first frame at its own size; the second, larger and transparent, plays no part.
+      {"animated.gif",
+       gifFile(4, 4, redGreen, {{3, 2, {0, 1, 0, 1, 0, 1}, 1, 1}, {4, 4, std::vector<unsigned char>(16, 2), 0, 0,
+                                                                   fourColours, false, 3}}),
+       0, 3, 2, 3, 2, 3, pixels(3, {red, green, red, green, red, green}), false},
+      {"interlaced.gif", rowsGif(16, true), 0, 16, 16, 16, 16, 3, [](int, int y) { return rowColour(y); }, false},
+      // Shrunk to half, each pixel the mean of two rows.
+      {"interlaced-shrunk.gif", rowsGif(16, true), 8, 16, 16, 8, 8, 3,
+       [](int, int y) {
+         Rgba a = rowColour(2 * y), b = rowColour(2 * y + 1);
+         return Rgba{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2, (a[2] + b[2]) / 2, 255};
+       },
+       false},
+      // Cut in the middle of the image data: the first rows are there, the last is blank.
+      {"cut.gif", whole.substr(0, whole.size() * 6 / 10), 0, 64, 64, 64, 64, 3,
+       [&](int, int y) { return y < 16 ? rowColour(y / 4) : y == 63 ? black : unchecked; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.file(c.name);
+    writeBytes(path, c.content);
+    ofImage image;
+    int sourceW = 0, sourceH = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    bool loaded = image.loadImage(path, c.maxSide, sourceW, sourceH);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded) << err;
+    EXPECT_EQ(err, "");
+    if (c.damaged) {
+      EXPECT_EQ(out.rfind("[ofImage:warning] " + path + " ends early or is damaged", 0), 0u) << out;
+      EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    } else {
+      EXPECT_EQ(out, "");
+    }
+    EXPECT_EQ(sourceW, c.sourceW);
+    EXPECT_EQ(sourceH, c.sourceH);
+    EXPECT_EQ(image.getWidth(), c.w);
+    EXPECT_EQ(image.getHeight(), c.h);
+    EXPECT_EQ(image.getPixelsRef().getNumChannels(), c.channels);
+    if (image.getWidth() != c.w || image.getHeight() != c.h || image.getPixelsRef().getNumChannels() != c.channels) {
+      continue;
+    }
+    for (int y = 0; y < c.h; y++) {
+      for (int x = 0; x < c.w; x++) {
+        Rgba want = c.expected(x, y);
+        if (want != unchecked) {
+          expectNear(pixelAt(image.getPixelsRef(), x, y), want, c.maxSide ? 1 : 0,
+                     "at " + std::to_string(x) + ", " + std::to_string(y));
+        }
+      }
+    }
+  }
 }
 
 namespace {
