@@ -54,18 +54,6 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn, boo
   current.assign(static_cast<size_t>(outW) * sums, 0.0f);
   filtered.assign(static_cast<size_t>(outW) * sums, 0.0f);
   outRow.assign(static_cast<size_t>(outW) * c, 0);
-  if (scattered) {
-    sourceColumnTo.assign(static_cast<size_t>(w) * 2, 0);
-    sourceColumnShare.assign(static_cast<size_t>(w) * 2, 0.0f);
-    for (int j = 0; j < outW; j++) {
-      for (int k = 0; k < columnCount[j]; k++) {
-        size_t at = static_cast<size_t>(columnFirst[j] + k) * 2;
-        if (sourceColumnShare[at] != 0.0f) at++;
-        sourceColumnTo[at] = j;
-        sourceColumnShare[at] = columnWeights[columnWeightStart[j] + k];
-      }
-    }
-  }
   return true;
 }
 
@@ -77,21 +65,40 @@ void ofPictureRows::allocateOutput() {
   if (scattered && shrinking) grid.assign(static_cast<size_t>(outWidth) * outHeight * sums, 0.0f);
 }
 
-void ofPictureRows::sumPixel(const unsigned char* p, float weight, float* f) const {
+// Sums are kept in locals, not in the sum row, as this runs for every pixel of a picture.
+void ofPictureRows::sumPixels(const unsigned char* p, const float* weights, int weightStep, int count,
+                              float* to) const {
   if (channels == 3) {
-    f[0] += weight * p[0];
-    f[1] += weight * p[1];
-    f[2] += weight * p[2];
+    float r = 0, g = 0, b = 0;
+    for (int k = 0; k < count; k++, p += 3) {
+      const float w = weights[k * weightStep];
+      r += w * p[0];
+      g += w * p[1];
+      b += w * p[2];
+    }
+    to[0] += r;
+    to[1] += g;
+    to[2] += b;
     return;
   }
-  float a = weight * p[3];
-  f[0] += a * p[0];
-  f[1] += a * p[1];
-  f[2] += a * p[2];
-  f[3] += a;
-  f[4] += weight * p[0];
-  f[5] += weight * p[1];
-  f[6] += weight * p[2];
+  float r = 0, g = 0, b = 0, a = 0, pr = 0, pg = 0, pb = 0;
+  for (int k = 0; k < count; k++, p += 4) {
+    const float w = weights[k * weightStep], wa = w * p[3];
+    r += wa * p[0];
+    g += wa * p[1];
+    b += wa * p[2];
+    a += wa;
+    pr += w * p[0];
+    pg += w * p[1];
+    pb += w * p[2];
+  }
+  to[0] += r;
+  to[1] += g;
+  to[2] += b;
+  to[3] += a;
+  to[4] += pr;
+  to[5] += pg;
+  to[6] += pb;
 }
 
 void ofPictureRows::addPixels(int y, int firstX, int stepX, const unsigned char* values, int count) {
@@ -104,22 +111,34 @@ void ofPictureRows::addPixels(int y, int firstX, int stepX, const unsigned char*
     }
     return;
   }
-  // Source row y covers [y, y + 1); output row r covers [r sy, (r + 1) sy).
-  int r = static_cast<int>(static_cast<long long>(y) * outHeight / height);
-  double end = static_cast<double>(static_cast<long long>(r + 1) * height) / outHeight;
-  double inFirst = std::min(1.0, end - y);
+  // Source row y covers [y, y + 1); output row r covers [r sy, (r + 1) sy), and as sy is at
+  // least 1 the source row reaches into two output rows at most.
+  filterAcross(values, firstX, stepX, count);
+  const int r = static_cast<int>(static_cast<long long>(y) * outHeight / height);
+  const double end = static_cast<double>(static_cast<long long>(r + 1) * height) / outHeight;
+  const double inFirst = std::min(1.0, end - y);
   const float rowShare[2] = {static_cast<float>(inFirst / sy), static_cast<float>((1.0 - inFirst) / sy)};
-  for (int k = 0; k < count; k++, values += channels) {
-    size_t at = static_cast<size_t>(firstX + k * stepX) * 2;
-    for (int i = 0; i < 2; i++) {
-      if (i == 1 && (rowShare[1] <= 0.0f || r + 1 >= outHeight)) break;
-      for (int c = 0; c < 2; c++) {
-        float share = sourceColumnShare[at + c];
-        if (share == 0.0f) break;
-        float* f = &grid[(static_cast<size_t>(r + i) * outWidth + sourceColumnTo[at + c]) * sums];
-        sumPixel(values, rowShare[i] * share, f);
-      }
-    }
+  const size_t rowSums = static_cast<size_t>(outWidth) * sums;
+  for (int i = 0; i < 2 && r + i < outHeight && rowShare[i] > 0.0f; i++) {
+    float* to = &grid[static_cast<size_t>(r + i) * rowSums];
+    for (size_t n = 0; n < rowSums; n++) to[n] += rowShare[i] * filtered[n];
+  }
+}
+
+// Across: each output column from the pixels of the row that it covers, every pixel of a
+// whole row, or every stepX-th from firstX of an interlaced pass's row. With alpha the colour
+// is weighted by alpha, so that fully transparent pixels lend no colour to their neighbours.
+void ofPictureRows::filterAcross(const unsigned char* values, int firstX, int stepX, int count) {
+  for (int j = 0; j < outWidth; j++) {
+    float* f = &filtered[static_cast<size_t>(j) * sums];
+    std::fill(f, f + sums, 0.0f);
+    const int first = columnFirst[j], last = first + columnCount[j] - 1;
+    const int kFirst = first <= firstX ? 0 : (first - firstX + stepX - 1) / stepX;
+    const int kLast = last < firstX ? -1 : std::min(count - 1, (last - firstX) / stepX);
+    if (kFirst > kLast) continue;
+    const int x = firstX + kFirst * stepX;
+    sumPixels(values + static_cast<size_t>(kFirst) * channels, &columnWeights[columnWeightStart[j] + (x - first)], stepX,
+              kLast - kFirst + 1, f);
   }
 }
 
@@ -132,15 +151,7 @@ void ofPictureRows::add(const unsigned char* row) {
     return;
   }
 
-  // Across: each output column from its source columns. With alpha the colour is weighted
-  // by alpha, so that fully transparent pixels lend no colour to their neighbours.
-  for (int j = 0; j < outWidth; j++) {
-    float* f = &filtered[static_cast<size_t>(j) * sums];
-    std::fill(f, f + sums, 0.0f);
-    const float* weight = &columnWeights[columnWeightStart[j]];
-    const unsigned char* p = row + static_cast<size_t>(columnFirst[j]) * channels;
-    for (int k = 0; k < columnCount[j]; k++, p += channels) sumPixel(p, weight[k], f);
-  }
+  filterAcross(row, 0, 1, width);
 
   // Down: source row y covers [y, y + 1) and output row r covers [r sy, (r + 1) sy); as
   // sy is at least 1, a source row reaches into two output rows at most.

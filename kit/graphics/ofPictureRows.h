@@ -29,8 +29,9 @@ public:
 
 private:
   void allocateOutput();
-  // The sums of one source pixel as the area filter adds them up, weighted by weight.
-  void sumPixel(const unsigned char* p, float weight, float* to) const;
+  // Adds count source pixels from p to the sums at to, pixel k weighted by weights[k weightStep].
+  void sumPixels(const unsigned char* p, const float* weights, int weightStep, int count, float* to) const;
+  void filterAcross(const unsigned char* values, int firstX, int stepX, int count);
   void emit(const float* values, int outRow);
   std::ptrdiff_t uprightIndex(int x, int y) const;
   void writeUpright(const unsigned char* row, int outRow);
@@ -54,10 +55,7 @@ private:
   int sums = 0;  // floats per output pixel in a sum row
   std::vector<float> current, filtered;
   std::vector<unsigned char> outRow;
-  // Scattered: the output columns each source column reaches (two at most, as sx >= 1)
-  // with its shares, and the sums of the whole output.
-  std::vector<int> sourceColumnTo;
-  std::vector<float> sourceColumnShare;
+  // Scattered: the sums of the whole output.
   std::vector<float> grid;
 };
 
