@@ -88,7 +88,8 @@ class PicturesTest(unittest.TestCase):
         # One line each, which may say why.
         for path in (frozen, tiff, bare):
             line = "[ofImage:error] Couldn't load image from " + path
-            self.assertEqual(len([entry for entry in err.splitlines() if entry == line or entry.startswith(line + ": ")]), 1, err)
+            lines = [entry for entry in err.splitlines() if entry == line or entry.startswith(line + ": ")]
+            self.assertEqual(len(lines), 1, err)
         self.assertNotIn("photo.jpg", err)
         # Only the program's own log lines: no picture library talks to the terminal.
         self.assertEqual([line for line in err.splitlines() if line.startswith("TIFF")], [])
