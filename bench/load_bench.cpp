@@ -4,18 +4,23 @@
 // the software renderer keeps textures in the process), and the extra peak while it loads
 // (the highest resident memory from the drop to the plate on screen, less before it).
 //
-// Two pictures, made by the benchmark on its first run and kept in the temporary folder: a
-// 24-megapixel photo-like JPEG (6000 × 4000) and a 10000 × 10000 PNG of 16 bits a channel.
-// Each case drops its picture 5 times onto the canvas of a stage in the kit's own window
-// (1248 × 702) and removes the plate again after each drop.
+// Pictures made by the benchmark on its first run and kept in the temporary folder: a
+// 24-megapixel photo-like JPEG (6000 × 4000), sequential and progressive, a 10000 × 10000
+// PNG of 16 bits a channel, a 12 KB interlaced PNG of 10000 × 10000 one-bit pixels, and the
+// slowest file the JPEG reader still starts on: a progressive 10000 × 10000 JPEG with as many
+// scans as it reads before it refuses the file (no plate comes of it). Each case drops its
+// picture 5 times onto the canvas of a stage in the kit's own window (1248 × 702) and
+// removes the plate again after each drop.
 #include <FreeImage.h>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "BenchStage.h"
+#include "ForgedPictures.h"
 
 namespace {
 using namespace bench;
@@ -52,8 +57,8 @@ std::string cachedPicture(const std::string& name) {
 
 // A photo-like 6000 × 4000 JPEG: soft gradients under fine pseudo-random grain, so that the
 // file has the size of a real photo (several MB).
-std::string jpegPicture() {
-  std::string path = cachedPicture("lumivane-load-bench-24mp.jpg");
+std::string jpegPicture(bool progressive) {
+  std::string path = cachedPicture(progressive ? "lumivane-load-bench-24mp-progressive.jpg" : "lumivane-load-bench-24mp.jpg");
   if (std::filesystem::exists(path)) return path;
   const int w = 6000, h = 4000;
   FIBITMAP* dib = FreeImage_Allocate(w, h, 24);
@@ -69,7 +74,8 @@ std::string jpegPicture() {
       row[FI_RGBA_BLUE] = clamp(128 + static_cast<int>(100 * std::sin(x * 0.01) * std::cos(y * 0.013)) + grain);
     }
   }
-  bool saved = FreeImage_Save(FIF_JPEG, dib, (path + ".part").c_str(), JPEG_QUALITYGOOD);
+  bool saved = FreeImage_Save(FIF_JPEG, dib, (path + ".part").c_str(),
+                              JPEG_QUALITYGOOD | (progressive ? JPEG_PROGRESSIVE : 0));
   FreeImage_Unload(dib);
   if (saved) std::filesystem::rename(path + ".part", path);
   return saved ? path : std::string();
@@ -95,14 +101,48 @@ std::string pngPicture() {
   return saved ? path : std::string();
 }
 
+// A file the tests' fixtures make, kept as path.
+std::string madePicture(const std::string& name, std::string (*make)()) {
+  std::string path = cachedPicture(name);
+  if (!std::filesystem::exists(path)) {
+    writeBytes(path + ".part", make());
+    std::filesystem::rename(path + ".part", path);
+  }
+  return path;
+}
+
+std::string interlacedPicture() {
+  return madePicture("lumivane-load-bench-interlaced-1bit.png", [] { return blackBitmapPng(10000, 10000, true); });
+}
+
+// libjpeg's own scan script gives 10 scans; the empty ones bring it to the reader's bound.
+std::string manyScansPicture() {
+  return madePicture("lumivane-load-bench-100-scans.jpg",
+                     [] { return withEmptyScans(encodedJpeg(10000, 10000, true, false), 91); });
+}
+
+struct Picture {
+  const char* name;
+  std::string (*path)();
+  bool plated;  // whether the drop makes a plate
+};
+
+const Picture kPictures[] = {
+    {"24-megapixel JPEG (6000 x 4000)", [] { return jpegPicture(false); }, true},
+    {"24-megapixel progressive JPEG", [] { return jpegPicture(true); }, true},
+    {"10000 x 10000 16-bit PNG", pngPicture, true},
+    {"10000 x 10000 interlaced 1-bit PNG", interlacedPicture, true},
+    {"10000 x 10000 progressive JPEG of 101 scans (refused)", manyScansPicture, false},
+};
+
 void removePlates(testApp& app) {
   for (ImageSet& entry : app.plates) entry.plate.clear();
   app.plates.clear();
 }
 
 void BM_Drop(benchmark::State& state) {
-  const bool png = state.range(0) == 1;
-  const std::string picture = png ? pngPicture() : jpegPicture();
+  const Picture& which = kPictures[state.range(0)];
+  const std::string picture = which.path();
   if (picture.empty()) {
     state.SkipWithError("the picture could not be written");
     return;
@@ -130,7 +170,7 @@ void BM_Drop(benchmark::State& state) {
     frame(*app);
     double ms = millisSince(start);
     long peak = statusKb("VmHWM:");
-    plated = app->plates.size() == 1 && plated;
+    plated = app->plates.size() == (which.plated ? 1u : 0u) && plated;
     times.push_back(ms);
     peaks.push_back((peak - before) / 1024.0);
     kept.push_back((residentKb() - before) / 1024.0);
@@ -138,7 +178,7 @@ void BM_Drop(benchmark::State& state) {
     removePlates(*app);
     frame(*app);
   }
-  if (!plated) state.SkipWithError("a drop made no plate");
+  if (!plated) state.SkipWithError(which.plated ? "a drop made no plate" : "a drop made a plate");
 
   const double ms = percentile(times, 0.5), keptMb = percentile(kept, 0.5), peakMb = percentile(peaks, 0.5);
   state.counters["drop_to_plate_ms"] = ms;
@@ -146,7 +186,7 @@ void BM_Drop(benchmark::State& state) {
   state.counters["peak_MiB"] = peakMb;
   std::printf("%s, %d drops: drop to plate on screen median %.0f ms; kept per plate %.1f MiB; extra peak while"
               " loading %s%.1f MiB\n",
-              png ? "10000 x 10000 16-bit PNG" : "24-megapixel JPEG (6000 x 4000)", kDrops, ms, keptMb,
+              which.name, kDrops, ms, keptMb,
               peakKnown ? "" : "(not measured) ", peakMb);
   std::fflush(stdout);
 
@@ -155,9 +195,8 @@ void BM_Drop(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Drop)
-    ->ArgNames({"png"})
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"picture"})
+    ->DenseRange(0, static_cast<int>(std::size(kPictures)) - 1)
     ->Iterations(kDrops)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include "ofLog.h"
 #include "ofMainThread.h"
 #include "ofUtils.h"
+#include "ofXErrors.h"
 
 namespace {
 std::string lastGlfwError;
@@ -76,6 +77,7 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int) {
     glfwTerminate();
     std::exit(1);
   }
+  ofHandleXErrors();
   glfwMakeContextCurrent(window);
   glfwSwapInterval(0);  // the loop paces itself
   glewExperimental = GL_TRUE;

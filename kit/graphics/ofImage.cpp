@@ -8,22 +8,17 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "ofGLUtils.h"
 #include "ofImageEncoders.h"
 #include "ofLog.h"
-#include "ofPictureDecoders.h"
-#include "ofPictureHeader.h"
+#include "ofPictureReaders.h"
 #include "ofUtils.h"
 
 namespace {
-// Pictures whose header promises more than this are refused before they are decoded: a
-// forged header would otherwise make the decoder allocate gigabytes.
-constexpr unsigned long long kMaxSide = 32768;
-constexpr unsigned long long kMaxPixels = 100000000;
-
 std::mutex freeImageMutex;
 bool freeImageStarted = false;
 
@@ -222,30 +217,26 @@ bool ofImage_<unsigned char>::loadImage(const std::string& path) {
 }
 
 bool ofImage_<unsigned char>::loadImage(const std::string& path, int maxSide, int& sourceWidth, int& sourceHeight) {
-  startFreeImage();
   clear();
   sourceWidth = sourceHeight = 0;
   std::string file = ofToDataPath(path);
   std::error_code error;
   ofDecodedPicture decoded;
   if (std::filesystem::is_regular_file(file, error)) {
-    // The content tells the format, never the name; anything but the four is refused here,
-    // before a decoder sees it.
-    ofPictureHeader header = ofReadPictureHeader(file);
-    unsigned long long w = header.width, h = header.height;
-    if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels) {
-      ofLogError("ofImage") << "Couldn't load image from " << path << ": its header claims " << w << " x " << h
-                            << " pixels, more than " << kMaxSide << " a side or " << kMaxPixels << " in all";
-      return false;
-    }
+    // The content tells the format, never the name; anything no reader knows is refused
+    // here, before a decoder sees it.
+    unsigned char start[kPictureStartBytes] = {};
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(start), sizeof start);
+    const size_t got = static_cast<size_t>(in.gcount());
     unsigned long long size = std::filesystem::file_size(file, error);
-    if (header.format != ofPictureFormat::unknown && !error && size >= header.leastBytes) {
-      decoded = ofDecodePicture(header.format, file, maxSide, pixels);
-    }
+    const ofPictureReader* reader = ofFindPictureReader(start, got);
+    if (reader && !error) decoded = reader->read(file, size, maxSide, pixels);
   }
   if (decoded.outcome == ofDecodeOutcome::failed || !pixels.isAllocated()) {
     pixels.clear();
-    ofLogError("ofImage") << "Couldn't load image from " << path;
+    ofLogError("ofImage") << "Couldn't load image from " << path
+                          << (decoded.refusal.empty() ? "" : ": " + decoded.refusal);
     return false;
   }
   if (decoded.outcome == ofDecodeOutcome::cutShort) {

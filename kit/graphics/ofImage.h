@@ -1,6 +1,6 @@
 #pragma once
-// A picture file in memory, read and written with FreeImage. Every picture read ends as
-// 8-bit RGB, or RGBA when it has transparency, rows top first. Its texture is made when
+// A picture file in memory. Pictures are read by the kit's readers (ofPictureReaders.h);
+// every picture read ends as 8-bit RGB, or RGBA when it has transparency, rows top first. Its texture is made when
 // it is first drawn or asked for, so loading and saving need no GL context.
 #include <string>
 
@@ -30,7 +30,8 @@ public:
   // logs "Couldn't load image from " + path and leaves the image empty (0 × 0): any other
   // content, a file too short for the pixels its header claims, and a header that claims
   // more than 32768 pixels a side or 100 million in all are refused so before any pixel is
-  // decoded. A JPEG or PNG that ends early keeps what decoded, with one warning line.
+  // decoded, and the line says why. A file that ends early or holds pixels that make no
+  // sense keeps what decoded, with one warning line.
   bool loadImage(const std::string& path);
   // The same, with a picture whose longer side passes maxSide shrunk to it (an area filter;
   // a JPEG decodes at a reduced scale first), without ever holding it at full size.

@@ -13,7 +13,7 @@ void ofShrunkSize(int width, int height, int maxSide, int& outWidth, int& outHei
   outHeight = width >= height ? std::max(1, static_cast<int>(std::lround(height * scale))) : maxSide;
 }
 
-bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn) {
+bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn, bool scatteredRows) {
   if (w < 1 || h < 1 || (c != 3 && c != 4) || outW < 1 || outH < 1 || outW > w || outH > h) return false;
   width = w;
   height = h;
@@ -24,7 +24,9 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn) {
   added = 0;
   nextOutRow = 0;
   shrinking = outW != w || outH != h;
+  scattered = scatteredRows;
   pixels.clear();
+  grid.clear();
   if (!shrinking) return true;
 
   // Output column j covers source columns [j sx, (j + 1) sx); each source column counts
@@ -55,45 +57,101 @@ bool ofPictureRows::begin(int w, int h, int c, int outW, int outH, int turn) {
   return true;
 }
 
-void ofPictureRows::add(const unsigned char* row) {
-  if (added >= height || channels == 0) return;
-  // Made with the first row: a header alone, however large the size it claims, costs nothing.
-  if (added == 0) {
-    bool swapped = orientation >= 5;
-    pixels.allocate(swapped ? outHeight : outWidth, swapped ? outWidth : outHeight,
-                    channels == 4 ? OF_IMAGE_COLOR_ALPHA : OF_IMAGE_COLOR);
+// Made with the first row: a header alone, however large the size it claims, costs nothing.
+void ofPictureRows::allocateOutput() {
+  bool swapped = orientation >= 5;
+  pixels.allocate(swapped ? outHeight : outWidth, swapped ? outWidth : outHeight,
+                  channels == 4 ? OF_IMAGE_COLOR_ALPHA : OF_IMAGE_COLOR);
+  if (scattered && shrinking) grid.assign(static_cast<size_t>(outWidth) * outHeight * sums, 0.0f);
+}
+
+// Sums are kept in locals, not in the sum row, as this runs for every pixel of a picture.
+void ofPictureRows::sumPixels(const unsigned char* p, const float* weights, int weightStep, int count,
+                              float* to) const {
+  if (channels == 3) {
+    float r = 0, g = 0, b = 0;
+    for (int k = 0; k < count; k++, p += 3) {
+      const float w = weights[k * weightStep];
+      r += w * p[0];
+      g += w * p[1];
+      b += w * p[2];
+    }
+    to[0] += r;
+    to[1] += g;
+    to[2] += b;
+    return;
   }
+  float r = 0, g = 0, b = 0, a = 0, pr = 0, pg = 0, pb = 0;
+  for (int k = 0; k < count; k++, p += 4) {
+    const float w = weights[k * weightStep], wa = w * p[3];
+    r += wa * p[0];
+    g += wa * p[1];
+    b += wa * p[2];
+    a += wa;
+    pr += w * p[0];
+    pg += w * p[1];
+    pb += w * p[2];
+  }
+  to[0] += r;
+  to[1] += g;
+  to[2] += b;
+  to[3] += a;
+  to[4] += pr;
+  to[5] += pg;
+  to[6] += pb;
+}
+
+void ofPictureRows::addPixels(int y, int firstX, int stepX, const unsigned char* values, int count) {
+  if (!scattered || channels == 0 || y < 0 || y >= height || firstX < 0 || stepX < 1) return;
+  if (added++ == 0) allocateOutput();
+  count = std::min(count, (width - 1 - firstX) / stepX + 1);
+  if (!shrinking) {
+    for (int k = 0; k < count; k++, values += channels) {
+      std::memcpy(pixels.getPixels() + uprightIndex(firstX + k * stepX, y), values, channels);
+    }
+    return;
+  }
+  // Source row y covers [y, y + 1); output row r covers [r sy, (r + 1) sy), and as sy is at
+  // least 1 the source row reaches into two output rows at most.
+  filterAcross(values, firstX, stepX, count);
+  const int r = static_cast<int>(static_cast<long long>(y) * outHeight / height);
+  const double end = static_cast<double>(static_cast<long long>(r + 1) * height) / outHeight;
+  const double inFirst = std::min(1.0, end - y);
+  const float rowShare[2] = {static_cast<float>(inFirst / sy), static_cast<float>((1.0 - inFirst) / sy)};
+  const size_t rowSums = static_cast<size_t>(outWidth) * sums;
+  for (int i = 0; i < 2 && r + i < outHeight && rowShare[i] > 0.0f; i++) {
+    float* to = &grid[static_cast<size_t>(r + i) * rowSums];
+    for (size_t n = 0; n < rowSums; n++) to[n] += rowShare[i] * filtered[n];
+  }
+}
+
+// Across: each output column from the pixels of the row that it covers, every pixel of a
+// whole row, or every stepX-th from firstX of an interlaced pass's row. With alpha the colour
+// is weighted by alpha, so that fully transparent pixels lend no colour to their neighbours.
+void ofPictureRows::filterAcross(const unsigned char* values, int firstX, int stepX, int count) {
+  for (int j = 0; j < outWidth; j++) {
+    float* f = &filtered[static_cast<size_t>(j) * sums];
+    std::fill(f, f + sums, 0.0f);
+    const int first = columnFirst[j], last = first + columnCount[j] - 1;
+    const int kFirst = first <= firstX ? 0 : (first - firstX + stepX - 1) / stepX;
+    const int kLast = last < firstX ? -1 : std::min(count - 1, (last - firstX) / stepX);
+    if (kFirst > kLast) continue;
+    const int x = firstX + kFirst * stepX;
+    sumPixels(values + static_cast<size_t>(kFirst) * channels, &columnWeights[columnWeightStart[j] + (x - first)], stepX,
+              kLast - kFirst + 1, f);
+  }
+}
+
+void ofPictureRows::add(const unsigned char* row) {
+  if (scattered || added >= height || channels == 0) return;
+  if (added == 0) allocateOutput();
   int y = added++;
   if (!shrinking) {
     writeUpright(row, y);
     return;
   }
 
-  // Across: each output column from its source columns. With alpha the colour is weighted
-  // by alpha, so that fully transparent pixels lend no colour to their neighbours.
-  for (int j = 0; j < outWidth; j++) {
-    float* f = &filtered[static_cast<size_t>(j) * sums];
-    std::fill(f, f + sums, 0.0f);
-    const float* weight = &columnWeights[columnWeightStart[j]];
-    const unsigned char* p = row + static_cast<size_t>(columnFirst[j]) * channels;
-    for (int k = 0; k < columnCount[j]; k++, p += channels) {
-      float wk = weight[k];
-      if (channels == 3) {
-        f[0] += wk * p[0];
-        f[1] += wk * p[1];
-        f[2] += wk * p[2];
-      } else {
-        float a = wk * p[3];
-        f[0] += a * p[0];
-        f[1] += a * p[1];
-        f[2] += a * p[2];
-        f[3] += a;
-        f[4] += wk * p[0];
-        f[5] += wk * p[1];
-        f[6] += wk * p[2];
-      }
-    }
-  }
+  filterAcross(row, 0, 1, width);
 
   // Down: source row y covers [y, y + 1) and output row r covers [r sy, (r + 1) sy); as
   // sy is at least 1, a source row reaches into two output rows at most.
@@ -144,40 +202,45 @@ void ofPictureRows::emit(const float* values, int r) {
 
 // Exif orientation n says how the stored picture lies: stored (x, y) of a W × H picture
 // lands at upright (u, v) as below.
-void ofPictureRows::writeUpright(const unsigned char* row, int y) {
+std::ptrdiff_t ofPictureRows::uprightIndex(int x, int y) const {
   const int W = outWidth, H = outHeight;
   const int uprightWidth = orientation >= 5 ? H : W;
-  auto at = [&](int x) {
-    int u = x, v = y;
-    switch (orientation) {
-      case 2: u = W - 1 - x; break;
-      case 3: u = W - 1 - x; v = H - 1 - y; break;
-      case 4: v = H - 1 - y; break;
-      case 5: u = y; v = x; break;
-      case 6: u = H - 1 - y; v = x; break;
-      case 7: u = H - 1 - y; v = W - 1 - x; break;
-      case 8: u = y; v = W - 1 - x; break;
-      default: break;
-    }
-    return (static_cast<std::ptrdiff_t>(v) * uprightWidth + u) * channels;
-  };
+  int u = x, v = y;
+  switch (orientation) {
+    case 2: u = W - 1 - x; break;
+    case 3: u = W - 1 - x; v = H - 1 - y; break;
+    case 4: v = H - 1 - y; break;
+    case 5: u = y; v = x; break;
+    case 6: u = H - 1 - y; v = x; break;
+    case 7: u = H - 1 - y; v = W - 1 - x; break;
+    case 8: u = y; v = W - 1 - x; break;
+    default: break;
+  }
+  return (static_cast<std::ptrdiff_t>(v) * uprightWidth + u) * channels;
+}
+
+void ofPictureRows::writeUpright(const unsigned char* row, int y) {
+  const int W = outWidth;
   unsigned char* out = pixels.getPixels();
   if (orientation == 1) {
-    std::memcpy(out + at(0), row, static_cast<size_t>(W) * channels);
+    std::memcpy(out + uprightIndex(0, y), row, static_cast<size_t>(W) * channels);
     return;
   }
-  std::ptrdiff_t index = at(0);
-  std::ptrdiff_t step = W > 1 ? at(1) - index : 0;
+  std::ptrdiff_t index = uprightIndex(0, y);
+  std::ptrdiff_t step = W > 1 ? uprightIndex(1, y) - index : 0;
   for (int x = 0; x < W; x++, index += step, row += channels) std::memcpy(out + index, row, channels);
 }
 
 void ofPictureRows::finish(ofPixels& out) {
-  if (added > 0 && added < height) {
+  if (scattered && shrinking && added > 0) {
+    for (int r = 0; r < outHeight; r++) emit(&grid[static_cast<size_t>(r) * outWidth * sums], r);
+  }
+  if (!scattered && added > 0 && added < height) {
     std::vector<unsigned char> blank(static_cast<size_t>(width) * channels, 0);
     while (added < height) add(blank.data());
   }
   out = std::move(pixels);
   pixels.clear();
-  current = filtered = std::vector<float>();
+  current = filtered = grid = std::vector<float>();
   outRow = std::vector<unsigned char>();
 }

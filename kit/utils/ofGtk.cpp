@@ -5,6 +5,7 @@
 #include <clocale>
 
 #include "ofLog.h"
+#include "ofXErrors.h"
 
 namespace {
 enum class GtkStart { notYet, running, failed };
@@ -17,6 +18,9 @@ bool ofGtkInit() {
     // GTK takes the user's locale for its texts; numbers stay in the C form the program
     // and its libraries read and write.
     std::setlocale(LC_NUMERIC, "C");
+    // GTK puts in its own X error handler, which passes over the window's errors without
+    // a word: ours goes back in front of it and hands it those on GTK's own connection.
+    if (gtkState == GtkStart::running) ofHandleXErrorsAgain();
     if (gtkState == GtkStart::failed) ofLog(OF_LOG_ERROR, "GTK could not start: dialogs are unavailable");
   }
   return gtkState == GtkStart::running;

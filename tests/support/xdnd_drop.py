@@ -3,14 +3,19 @@
 X drag-and-drop (XDND, version 5) operation, offering the files as text/uri-list.
 
 The drop position travels in the XdndPosition message; the pointer is not moved.
+With vanish, the source goes away right after it hands over the files, as a file manager
+that closes or crashes then: its window is destroyed right behind the answer and its
+connection closed, without waiting for XdndFinished.
 
 As a module:
     import xdnd_drop
     xdnd_drop.drop(["/tmp/a.png", "/tmp/b c.jpg"], (400, 300), window=0x200002)
+    xdnd_drop.drop(["/tmp/a.png"], (400, 300), vanish=True)
 
 From the command line:
     python3 xdnd_drop.py --display :77 --window 0x200002 --at 400 300 a.png "b c.jpg"
     python3 xdnd_drop.py --display :77 --at 400 300 a.png   (the window under the point)
+    python3 xdnd_drop.py --display :77 --at 400 300 --vanish a.png
 """
 
 import argparse
@@ -63,10 +68,11 @@ def window_at(disp, x, y):
 
 
 class _Source:
-    def __init__(self, disp, target, timeout):
+    def __init__(self, disp, target, timeout, vanish):
         self.disp = disp
         self.target = target
         self.timeout = timeout
+        self.vanish = vanish
         self.atoms = {name: disp.intern_atom(name) for name in (
             "XdndAware", "XdndSelection", "XdndEnter", "XdndPosition", "XdndStatus",
             "XdndLeave", "XdndDrop", "XdndFinished", "XdndActionCopy", "TARGETS",
@@ -119,9 +125,11 @@ class _Source:
                                        selection=ev.selection, target=ev.target,
                                        property=prop)
         ev.requestor.send_event(reply, event_mask=X.NoEventMask)
-        self.disp.flush()
 
-    def _answer(self, ev):
+    def _answer(self, ev, dropped=False):
+        """Answers a request for the data; True when it handed over the files. Asked after
+        the drop (dropped), a source that vanishes destroys its window right behind the
+        answer, so that the target's acknowledgement can only find a window gone."""
         prop = ev.property if ev.property != X.NONE else ev.target
         if ev.target == self.atoms[URI_LIST]:
             ev.requestor.change_property(prop, self.atoms[URI_LIST], 8, self.payload)
@@ -129,10 +137,17 @@ class _Source:
             ev.requestor.change_property(prop, Xatom.ATOM, 32,
                                          [self.atoms["TARGETS"], self.atoms[URI_LIST]])
         else:
-            self._notify(ev, X.NONE)
-            return False
+            prop = X.NONE
         self._notify(ev, prop)
-        return ev.target == self.atoms[URI_LIST]
+        handed = ev.target == self.atoms[URI_LIST]
+        if handed and dropped and self.vanish:
+            self.window.destroy()
+            # Until the server has carried it all out: it drops a connection that has hung
+            # up without reading what is left in it.
+            self.disp.sync()
+        else:
+            self.disp.flush()
+        return handed
 
     def run(self, paths, x, y, version):
         self.payload = uri_list(paths)
@@ -159,7 +174,9 @@ class _Source:
                             or self._is_client_message(e, "XdndFinished"),
                             "the target to fetch the files" if not delivered else "XdndFinished")
             if ev.type == X.SelectionRequest:
-                delivered = self._answer(ev) or delivered
+                delivered = self._answer(ev, dropped=True) or delivered
+                if delivered and self.vanish:
+                    return
                 continue
             # Version 5 flags acceptance in bit 0; GLFW puts the received byte count
             # there instead, so any non-zero value counts as taken.
@@ -168,9 +185,11 @@ class _Source:
             return
 
 
-def drop(paths, at, window=None, display=None, timeout=5.0):
+def drop(paths, at, window=None, display=None, timeout=5.0, vanish=False):
     """Drops the files at root point `at` onto `window` (an id; by default the XDND-aware
-    window under the point) on `display` (by default $DISPLAY). Raises DropError."""
+    window under the point) on `display` (by default $DISPLAY). With vanish, the source
+    goes away once it has handed over the files. Returns the id of the source's window;
+    raises DropError."""
     try:
         disp = xdisplay.Display(display)
     except xerror.DisplayError as e:
@@ -183,7 +202,9 @@ def drop(paths, at, window=None, display=None, timeout=5.0):
         aware = xdnd_version(disp, target)
         if aware is None:
             raise DropError(f"window 0x{target:x} does not accept drops (no XdndAware)")
-        _Source(disp, target, timeout).run(paths, x, y, min(VERSION, aware))
+        source = _Source(disp, target, timeout, vanish)
+        source.run(paths, x, y, min(VERSION, aware))
+        return source.window.id
     except xerror.XError as e:
         raise DropError(f"X error while dropping: {e}") from e
     finally:
@@ -199,10 +220,14 @@ def main(argv=None):
                         help="drop position in root coordinates")
     parser.add_argument("--timeout", type=float, default=5.0,
                         help="seconds to wait for each answer of the target")
+    parser.add_argument("--vanish", action="store_true",
+                        help="go away right after handing over the files, without waiting "
+                             "for XdndFinished")
     parser.add_argument("files", nargs="+")
     args = parser.parse_args(argv)
     try:
-        drop(args.files, args.at, window=args.window, display=args.display, timeout=args.timeout)
+        drop(args.files, args.at, window=args.window, display=args.display, timeout=args.timeout,
+             vanish=args.vanish)
     except DropError as e:
         print(f"xdnd_drop: {e}", file=sys.stderr)
         return 1

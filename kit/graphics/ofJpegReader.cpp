@@ -1,21 +1,19 @@
-#include "ofPictureDecoders.h"
-
-#include <FreeImage.h>
-#include <png.h>
-
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <string>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "ofPictureReader.h"
 #include "ofPictureRows.h"
 
-int ofExifOrientation(const unsigned char* data, size_t size) {
+namespace {
+
+// The Exif orientation (1 to 8) in the body of an APP1 segment; 1 when there is none.
+int exifOrientation(const unsigned char* data, size_t size) {
   if (size < 14 || std::memcmp(data, "Exif\0\0", 6) != 0) return 1;
   const unsigned char* tiff = data + 6;
   size_t n = size - 6;
@@ -43,14 +41,27 @@ int ofExifOrientation(const unsigned char* data, size_t size) {
   return 1;
 }
 
-namespace {
 
-// --- JPEG -------------------------------------------------------------------------------
+
 // libjpeg reports errors by calling back; ours jump back to the decode and print nothing.
 
 struct JpegError {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
+};
+
+// Every scan of a progressive file is a pass over the whole picture, done while
+// jpeg_start_decompress holds the main thread, and a file may hold any number of them.
+// Genuine files have about ten. The bounds keep the slowest file the reader starts on (the
+// largest the memory budget allows) near two seconds: an arithmetic-coded pass costs about
+// fifteen times a Huffman-coded one.
+constexpr int kMaxScans = 100;
+constexpr int kMaxArithmeticScans = 12;
+
+struct JpegProgress {
+  jpeg_progress_mgr manager;
+  int maxScans = kMaxScans;
+  bool tooManyScans = false;
 };
 
 void jpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
@@ -116,6 +127,9 @@ struct JpegJob {
   jpeg_decompress_struct info;
   JpegError error;
   JpegSource source;
+  JpegProgress progress;
+  unsigned long long fileSize = 0;
+  std::string refusal;
   ofPictureRows* rows = nullptr;
   int maxSide = 0;
   int sourceWidth = 0, sourceHeight = 0;
@@ -131,14 +145,39 @@ void cmykToRgb(const JSAMPLE* cmyk, JSAMPLE* rgb, JDIMENSION width) {
   }
 }
 
+void jpegProgress(j_common_ptr common) {
+  JpegProgress* progress = reinterpret_cast<JpegProgress*>(common->progress);
+  if (reinterpret_cast<j_decompress_ptr>(common)->input_scan_number > progress->maxScans) {
+    progress->tooManyScans = true;
+    std::longjmp(reinterpret_cast<JpegError*>(common->err)->jump, 1);
+  }
+}
+
+// The fewest bytes of entropy-coded data that can cover every block: in a sequential scan
+// each block takes a DC and an end-of-block code of at least a bit each; a progressive
+// file's first DC scans take at least a bit a block. Arithmetic coding can pack a plain
+// picture into almost nothing, so it gives no bound (its memory is still bounded).
+unsigned long long leastJpegBytes(const jpeg_decompress_struct& info) {
+  if (info.arith_code) return 0;
+  unsigned long long blocks = 0;
+  for (int c = 0; c < info.num_components; c++) {
+    blocks += static_cast<unsigned long long>(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+  }
+  return blocks * (info.progressive_mode ? 1 : 2) / 8;
+}
+
 bool runJpeg(JpegJob* job) {
   jpeg_decompress_struct* info = &job->info;
   if (setjmp(job->error.jump)) return false;
   jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
-  jpeg_read_header(info, TRUE);
+  // The size is the one of the frame libjpeg itself will decode, whatever came before it.
+  if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK) return false;
+  job->refusal = ofPictureRefusal(info->image_width, info->image_height, leastJpegBytes(*info), job->fileSize);
+  if (!job->refusal.empty()) return false;
+  job->progress.maxScans = info->arith_code ? kMaxArithmeticScans : kMaxScans;
   int orientation = 1;
   for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next) {
-    if (m->marker == JPEG_APP0 + 1) orientation = ofExifOrientation(m->data, m->data_length);
+    if (m->marker == JPEG_APP0 + 1) orientation = exifOrientation(m->data, m->data_length);
     if (orientation != 1) break;
   }
   int w = static_cast<int>(info->image_width), h = static_cast<int>(info->image_height);
@@ -190,7 +229,11 @@ bool runJpeg(JpegJob* job) {
   return true;
 }
 
-ofDecodedPicture decodeJpeg(const std::string& file, int maxSide, ofPixels& out) {
+bool recognises(const unsigned char* start, size_t size) {
+  return size >= 3 && start[0] == 0xFF && start[1] == 0xD8 && start[2] == 0xFF;
+}
+
+ofDecodedPicture read(const std::string& file, unsigned long long fileSize, int maxSide, ofPixels& out) {
   ofDecodedPicture result;
   std::FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return result;
@@ -198,11 +241,17 @@ ofDecodedPicture decodeJpeg(const std::string& file, int maxSide, ofPixels& out)
   JpegJob* job = new JpegJob();
   job->rows = &rows;
   job->maxSide = maxSide;
+  job->fileSize = fileSize;
   job->info.err = jpeg_std_error(&job->error.manager);
   job->error.manager.error_exit = jpegErrorExit;
   job->error.manager.emit_message = jpegMessage;
   job->error.manager.output_message = jpegOutput;
   jpeg_create_decompress(&job->info);
+  // A file of several scans is held whole as coefficients while it decodes; one that needs
+  // more than the budget makes libjpeg ask for a backing store, which it does not have.
+  job->info.mem->max_memory_to_use = static_cast<long>(kPictureMemoryBudget);
+  job->progress.manager.progress_monitor = jpegProgress;
+  job->info.progress = &job->progress.manager;
   job->source.file = f;
   job->source.manager.init_source = jpegInit;
   job->source.manager.fill_input_buffer = jpegFill;
@@ -227,173 +276,19 @@ ofDecodedPicture decodeJpeg(const std::string& file, int maxSide, ofPixels& out)
   }
   result.sourceWidth = job->sourceWidth;
   result.sourceHeight = job->sourceHeight;
+  if (job->progress.tooManyScans) {
+    result.refusal = "it has more than " + std::to_string(job->progress.maxScans) + " scans";
+  } else if (job->error.manager.msg_code == JERR_NO_BACKING_STORE) {
+    result.refusal = "decoding it would take more than " + std::to_string(kPictureMemoryBudget >> 20) + " MB";
+  } else {
+    result.refusal = job->refusal;
+  }
   jpeg_destroy_decompress(&job->info);
   delete job;
   std::fclose(f);
   if (result.outcome != ofDecodeOutcome::failed) rows.finish(out);
   return result;
 }
-
-// --- PNG --------------------------------------------------------------------------------
-
-void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngWarning(png_structp, png_const_charp) {}
-
-struct PngJob {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ofPictureRows* rows = nullptr;
-  int maxSide = 0;
-  int sourceWidth = 0, sourceHeight = 0;
-  bool begun = false;
-  bool interlaced = false;
-  unsigned char* buffer = nullptr;
-};
-
-bool runPng(PngJob* job) {
-  png_structp png = job->png;
-  png_infop info = job->info;
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_info(png, info);
-  png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  int depth = png_get_bit_depth(png, info);
-  int colour = png_get_color_type(png, info);
-  bool alpha = (colour & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-  // Palettes and grey of fewer bits become 8-bit channels, transparency an alpha channel;
-  // 16-bit channels keep their high byte, as FreeImage's conversion did; no gamma.
-  png_set_expand(png);
-  if (depth == 16) png_set_strip_16(png);
-  if (!(colour & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(png);
-  int passes = png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  int channels = png_get_channels(png, info);
-  if (channels != (alpha ? 4 : 3) || png_get_rowbytes(png, info) != static_cast<size_t>(w) * channels) return false;
-  job->sourceWidth = static_cast<int>(w);
-  job->sourceHeight = static_cast<int>(h);
-  int outW = 0, outH = 0;
-  ofShrunkSize(static_cast<int>(w), static_cast<int>(h), job->maxSide, outW, outH);
-  if (!job->rows->begin(static_cast<int>(w), static_cast<int>(h), channels, outW, outH, 1)) return false;
-  job->begun = true;
-
-  size_t stride = static_cast<size_t>(w) * channels;
-  job->interlaced = passes > 1;
-  // Interlaced rows fill in over seven passes, so they need the whole picture at once.
-  job->buffer = static_cast<unsigned char*>(std::malloc(job->interlaced ? stride * h : stride));
-  if (!job->buffer) return false;
-  for (int pass = 0; pass < passes; pass++) {
-    for (png_uint_32 y = 0; y < h; y++) {
-      unsigned char* row = job->interlaced ? job->buffer + stride * y : job->buffer;
-      png_read_row(png, row, nullptr);
-      if (!job->interlaced) job->rows->add(row);
-    }
-  }
-  if (job->interlaced) {
-    for (png_uint_32 y = 0; y < h; y++) job->rows->add(job->buffer + stride * y);
-  }
-  return true;
-}
-
-ofDecodedPicture decodePng(const std::string& file, int maxSide, ofPixels& out) {
-  ofDecodedPicture result;
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return result;
-  ofPictureRows rows;
-  PngJob job;
-  job.rows = &rows;
-  job.maxSide = maxSide;
-  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngError, pngWarning);
-  if (job.png) job.info = png_create_info_struct(job.png);
-  bool finished = false;
-  if (job.info) {
-    png_init_io(job.png, f);
-    // Image data is read 4 KB at a time, so a cut file keeps the rows up to its last 4 KB.
-    png_set_compression_buffer_size(job.png, 4096);
-    finished = runPng(&job);
-  }
-  if (finished) {
-    result.outcome = ofDecodeOutcome::whole;
-  } else if (job.begun && !job.interlaced && rows.rowsAdded() > 0) {
-    result.outcome = ofDecodeOutcome::cutShort;
-  }
-  result.sourceWidth = job.sourceWidth;
-  result.sourceHeight = job.sourceHeight;
-  png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
-  std::free(job.buffer);
-  std::fclose(f);
-  if (result.outcome != ofDecodeOutcome::failed) rows.finish(out);
-  return result;
-}
-
-// --- GIF and TGA, through FreeImage ------------------------------------------------------
-// FreeImage holds the whole bitmap; its rows are converted one at a time, so no second
-// full copy is made.
-
-ofDecodedPicture decodeWithFreeImage(FREE_IMAGE_FORMAT fif, const std::string& file, int maxSide, ofPixels& out) {
-  ofDecodedPicture result;
-  FIBITMAP* dib = FreeImage_Load(fif, file.c_str(), 0);
-  if (!dib) return result;
-  unsigned bpp = FreeImage_GetBPP(dib);
-  int w = static_cast<int>(FreeImage_GetWidth(dib)), h = static_cast<int>(FreeImage_GetHeight(dib));
-  bool known = FreeImage_GetImageType(dib) == FIT_BITMAP &&
-               (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32);
-  bool alpha = FreeImage_IsTransparent(dib) || FreeImage_GetColorType(dib) == FIC_RGBALPHA;
-  int channels = alpha ? 4 : 3;
-  int outW = 0, outH = 0;
-  ofShrunkSize(w, h, maxSide, outW, outH);
-  ofPictureRows rows;
-  if (!known || !rows.begin(w, h, channels, outW, outH, 1)) {
-    FreeImage_Unload(dib);
-    return result;
-  }
-  RGBQUAD* palette = FreeImage_GetPalette(dib);
-  BYTE* transparency = FreeImage_GetTransparencyTable(dib);
-  unsigned transparent = alpha && transparency ? FreeImage_GetTransparencyCount(dib) : 0;
-  bool is565 = bpp == 16 && FreeImage_GetRedMask(dib) == FI16_565_RED_MASK;
-  std::vector<unsigned char> row(static_cast<size_t>(w) * channels), wide(static_cast<size_t>(w) * 3);
-  for (int y = 0; y < h; y++) {
-    BYTE* src = FreeImage_GetScanLine(dib, h - 1 - y);
-    if (bpp == 16) {
-      if (is565) {
-        FreeImage_ConvertLine16To24_565(wide.data(), src, w);
-      } else {
-        FreeImage_ConvertLine16To24_555(wide.data(), src, w);
-      }
-      src = wide.data();
-    }
-    unsigned char* dst = row.data();
-    for (int x = 0; x < w; x++, dst += channels) {
-      if (bpp <= 8) {
-        unsigned index = bpp == 8 ? src[x] : bpp == 4 ? (src[x >> 1] >> (x & 1 ? 0 : 4)) & 15 : (src[x >> 3] >> (7 - (x & 7))) & 1;
-        const RGBQUAD& c = palette[index];
-        dst[0] = c.rgbRed;
-        dst[1] = c.rgbGreen;
-        dst[2] = c.rgbBlue;
-        if (alpha) dst[3] = index < transparent ? transparency[index] : 255;
-        continue;
-      }
-      const BYTE* p = src + static_cast<size_t>(x) * (bpp == 32 ? 4 : 3);
-      dst[0] = p[FI_RGBA_RED];
-      dst[1] = p[FI_RGBA_GREEN];
-      dst[2] = p[FI_RGBA_BLUE];
-      if (alpha) dst[3] = bpp == 32 ? p[FI_RGBA_ALPHA] : 255;
-    }
-    rows.add(row.data());
-  }
-  FreeImage_Unload(dib);
-  result.outcome = ofDecodeOutcome::whole;
-  result.sourceWidth = w;
-  result.sourceHeight = h;
-  rows.finish(out);
-  return result;
-}
 }  // namespace
 
-ofDecodedPicture ofDecodePicture(ofPictureFormat format, const std::string& file, int maxSide, ofPixels& out) {
-  switch (format) {
-    case ofPictureFormat::jpeg: return decodeJpeg(file, maxSide, out);
-    case ofPictureFormat::png: return decodePng(file, maxSide, out);
-    case ofPictureFormat::gif: return decodeWithFreeImage(FIF_GIF, file, maxSide, out);
-    case ofPictureFormat::tga: return decodeWithFreeImage(FIF_TARGA, file, maxSide, out);
-    default: return ofDecodedPicture();
-  }
-}
+extern const ofPictureReader ofJpegReader = {recognises, read};
