@@ -59,18 +59,18 @@ class SaveTest(unittest.TestCase):
         xdnd_drop.drop([picture], self.at(0.7, 0.5), window=int(self.wid), display=self.x.display)
         screenshot_until(self.x, os.path.join(self.program.workdir, "dropped.png"),
                          lambda im: len(colour_pixels(im, MAGENTA, (*self.at(0.6, 0.4), *self.at(0.8, 0.6)))) > 100)
-        # Push it left by its centre onto the slit and leave it there for a while.
+        # Push it left by its centre onto the slit and leave it there until its columns show in
+        # the ribbon, left of the canvas.
         drag_mouse(self.x, self.at(0.7, 0.5), self.at(0.5, 0.5), steps=20)
-        time.sleep(2.0)
+        screenshot_until(self.x, os.path.join(self.program.workdir, "recorded.png"),
+                         lambda im: len(colour_pixels(im, MAGENTA, (*self.at(0.0, 0.2), *self.at(0.45, 0.8)))) > 40,
+                         timeout=60)
 
         dialog = self.press_s()
         save_dialog.choose(dialog)  # the proposed name, in the home folder
         save_dialog.wait_gone(dialog)
         saved = os.path.join(self.program.workdir, "quorbit.png")
-        for _ in range(300):
-            if os.path.exists(saved):
-                break
-            time.sleep(0.1)
+        self.assertTrue(wait_for_file(saved, timeout=30))
         with Image.open(saved) as image:
             self.assertEqual(image.format, "PNG")
             self.assertEqual(image.size, (2880, 1080))
@@ -88,10 +88,7 @@ class SaveTest(unittest.TestCase):
         jpeg = os.path.join(self.out, "long.jpg")
         save_dialog.choose(dialog, jpeg)
         save_dialog.wait_gone(dialog)
-        for _ in range(300):
-            if os.path.exists(jpeg):
-                break
-            time.sleep(0.1)
+        self.assertTrue(wait_for_file(jpeg, timeout=30))
         with Image.open(jpeg) as image:
             self.assertEqual(image.format, "JPEG")
             self.assertEqual(image.size, (2880, 1080))
@@ -119,7 +116,7 @@ class SaveTest(unittest.TestCase):
         dialog = self.press_s()
         path = os.path.join(self.out, "after.png")
         save_dialog.choose(dialog, path)
-        self.assertTrue(wait_for_file(path), "saved after the refusal")
+        self.assertTrue(wait_for_file(path, timeout=30), "saved after the refusal")
         with Image.open(path) as image:
             self.assertEqual((image.format, image.size, image.mode), ("PNG", (2880, 1080), "RGBA"))
         self.assertFalse(os.path.exists(refused))
@@ -129,13 +126,13 @@ class SaveTest(unittest.TestCase):
     def test_cancelling_writes_nothing_and_the_program_runs_on(self):
         dialog = self.press_s()
         save_dialog.press(dialog, "Escape")
-        save_dialog.wait_gone(dialog)
-        time.sleep(0.5)
+        self.assertTrue(save_dialog.wait_gone(dialog))
         self.assertIsNone(self.program.proc.poll())
-        self.assertFalse(os.path.exists(os.path.join(self.program.workdir, "quorbit.png")))
-        self.assertEqual(os.listdir(self.out), [])
+        # Once the program has ended, any save it made is on disk.
         self.program.key(self.wid, "Escape")
         self.assertEqual(self.program.wait(), 0)
+        self.assertFalse(os.path.exists(os.path.join(self.program.workdir, "quorbit.png")))
+        self.assertEqual(os.listdir(self.out), [])
 
 
 if __name__ == "__main__":
