@@ -12,6 +12,8 @@
 namespace {
 std::string dataRoot = "data/";
 std::chrono::steady_clock::time_point startTime = std::chrono::steady_clock::now();
+bool clockHeld = false;
+float heldTime = 0;
 }  // namespace
 
 std::string ofExecutableFolder() {
@@ -35,11 +37,20 @@ std::string ofToDataPath(const std::string& path) {
 }
 
 float ofGetElapsedTimef() {
+  if (clockHeld) return heldTime;
   std::chrono::duration<double> d = std::chrono::steady_clock::now() - startTime;
   return static_cast<float>(d.count());
 }
 
-void ofResetElapsedTimeCounter() { startTime = std::chrono::steady_clock::now(); }
+void ofSetElapsedTimef(float seconds) {
+  clockHeld = true;
+  heldTime = seconds;
+}
+
+void ofResetElapsedTimeCounter() {
+  clockHeld = false;
+  startTime = std::chrono::steady_clock::now();
+}
 
 std::string ofToLower(const std::string& text) {
   std::string out = text;

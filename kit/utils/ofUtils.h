@@ -9,6 +9,9 @@ std::string ofToDataPath(const std::string& path);
 
 // Seconds since the clock was last restarted (ofRunApp restarts it).
 float ofGetElapsedTimef();
+// Holds the clock at the given time until the next call, so a test can step it; restarting the
+// clock lets it run again.
+void ofSetElapsedTimef(float seconds);
 void ofResetElapsedTimeCounter();
 
 std::string ofToLower(const std::string& text);

@@ -8,6 +8,7 @@
 
 #include "GlContext.h"
 #include "GlDraw.h"
+#include "HeldClock.h"
 #include "ImageFixtures.h"
 #include "SoundFile.h"
 #include "testApp.h"
@@ -150,7 +151,8 @@ TEST_F(Overlay, BothProgramsCompileAndLinkAndTheStageStartsWithTheInfoView) {
 }
 
 // Every transition of the view-state machine that input causes, and the inputs that cause
-// none. A fade that starts ends one second after the event.
+// none. A fade that starts ends one second after the event, on the stage's clock held by the
+// test at a new time for each event.
 TEST_F(Overlay, InputChangesTheViewStateOnlyWhereTheTableSays) {
   enum Event { ReleaseLeft, ReleaseMiddle, ReleaseRight, EmptyDrop, KeyV, KeyShiftV, KeyX, InfoClick };
   const char* names[] = {"left release", "middle release", "right release", "drop", "v", "V", "x", "info click"};
@@ -176,13 +178,14 @@ TEST_F(Overlay, InputChangesTheViewStateOnlyWhereTheTableSays) {
       {3, EmptyDrop, 3, false, false, 0},    {3, InfoClick, 3, false, false, 2},
   };
   const float untouched = 1234.5f;
+  HeldClock clock(7);
   for (const Row& row : rows) {
     std::string name = std::string(names[row.event]) + " in view state " + std::to_string(row.from);
     app->viewState = row.from;
     app->viewStateEnd = untouched;
     buttonsIdle();
     hoverPlayed();
-    float before = ofGetElapsedTimef();
+    clock.advance(0.5f);
     switch (row.event) {
       case ReleaseLeft: app->mouseReleased(500, 300, 0); break;
       case ReleaseMiddle: app->mouseReleased(500, 300, 1); break;
@@ -202,13 +205,11 @@ TEST_F(Overlay, InputChangesTheViewStateOnlyWhereTheTableSays) {
         app->mouseReleased(40, 40, 0);
         break;
     }
-    float after = ofGetElapsedTimef();
     EXPECT_EQ(app->viewState, row.to) << name;
     EXPECT_EQ(clicked(), row.click) << name;
     EXPECT_EQ(app->infoButtonState, row.infoState) << name;
     if (row.fadeStarts) {
-      EXPECT_GE(app->viewStateEnd, before + 1) << name;
-      EXPECT_LE(app->viewStateEnd, after + 1) << name;
+      EXPECT_EQ(app->viewStateEnd, ofGetElapsedTimef() + 1) << name;
     } else {
       EXPECT_EQ(app->viewStateEnd, untouched) << name;
     }

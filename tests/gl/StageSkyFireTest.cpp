@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "HeldClock.h"
 #include "ScriptedRand.h"
 #include "StageScene.h"
 
@@ -147,34 +148,25 @@ TEST_F(StageScene, TheSkyStandsUprightAndTurnsTwoDegreesASecondAgainstTheScene) 
   data.face("sky", "left.jpg", 64, leftFace);
   for (const char* file : {"right.jpg", "top.jpg", "front.jpg", "down.jpg"}) data.face("sky", file, 64, otherFace);
   start(data.root());
-  // The sky's own turn grows with the clock; once it has turned by some degrees a turn the
-  // wrong way shows.
-  while (ofGetElapsedTimef() < 2.5f) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The sky's own turn grows with the clock; held where it has turned by some degrees, a turn
+  // the wrong way shows.
+  HeldClock clock(2.5f);
 
   // The scene turned by 30 degrees less the sky's own turn: the sky stands turned by 30
   // degrees, so that the edge between its back face (-Z) and its left face (-X) stands at
   // window column 750; the back face lies left of it, the left face right of it. Each shows
   // the upper half of its picture above the horizon (row 625) and the lower half below it.
-  // Only the draw's steps up to the sky: its clock lies between the two readings, and a
-  // slow draw is drawn again.
-  ofPixels shown;
-  float before = 0, after = 0;
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    beginFrame();
-    before = ofGetElapsedTimef();
-    app->sceneAngle = 30 - 2 * before;
-    app->setupPerspective();
-    app->beginScene();
-    app->drawSkyBox();
-    after = ofGetElapsedTimef();
-    glPopMatrix();
-    glPopMatrix();
-    app->sceneLight.disable();
-    glDisable(GL_DEPTH_TEST);
-    shown = endFrame();
-    if (after - before < 0.3f) break;
-  }
-  ASSERT_LT(after - before, 0.3f) << "no draw came quickly enough to tell the turn";
+  // Only the draw's steps up to the sky.
+  beginFrame();
+  app->sceneAngle = 30 - 2 * ofGetElapsedTimef();
+  app->setupPerspective();
+  app->beginScene();
+  app->drawSkyBox();
+  glPopMatrix();
+  glPopMatrix();
+  app->sceneLight.disable();
+  glDisable(GL_DEPTH_TEST);
+  ofPixels shown = endFrame();
   struct Case {
     int x, y;
     Rgba expected;
