@@ -25,7 +25,6 @@ struct PngJob {
   unsigned long long fileSize = 0;
   std::string refusal;
   png_uint_32 width = 0, height = 0;
-  int channels = 0;
   bool begun = false;
   bool interlaced = false;
   unsigned long long pixelsIn = 0;
@@ -66,7 +65,6 @@ void onInfo(png_structp png, png_infop info) {
   }
   job->width = w;
   job->height = h;
-  job->channels = channels;
   job->begun = true;
 }
 
