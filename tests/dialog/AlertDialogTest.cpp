@@ -1,5 +1,6 @@
-// The kit's message dialog shown for real, read and closed from outside while the test's
-// main thread sits in the modal call, with a GL context current as the program's would be.
+// The kit's message dialog shown for real, read and closed through GTK's own calls while the
+// test's main thread sits in the modal call, with a GL context current as the program's
+// would be.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -21,29 +22,27 @@ TEST(AlertDialog, ShowsTheFirstLineAsHeadlineAndTheRestAsPlainTextUntilClosed) {
     const char* message;
     const char* title;
     const char* shown;  // headline, a line break, the text below it
-    const char* key;
+    bool escape;  // closed with Escape, else with its OK button
   };
   const Case cases[] = {
       {"Not saved\n/tmp/a <b>%s</b>.png\nPermission denied", "Not saved",
-       "Not saved\n/tmp/a <b>%s</b>.png\nPermission denied", "Return"},
-      {"Only a headline", "Only a headline", "Only a headline\n", "Escape"},
-      {"Not saved\n/tmp/\xff.png", "Not saved", "Not saved\n/tmp/\xef\xbf\xbd.png", "Return"},
+       "Not saved\n/tmp/a <b>%s</b>.png\nPermission denied", false},
+      {"Only a headline", "Only a headline", "Only a headline\n", true},
+      {"Not saved\n/tmp/\xff.png", "Not saved", "Not saved\n/tmp/\xef\xbf\xbd.png", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     GLXContext before = glXGetCurrentContext();
     std::string shown;
-    DialogAnswer answer(c.title, [&](const std::string& dialog) -> std::string {
-      shown = shownMessages();
-      if (!drive("press " + dialog + " " + c.key)) return "could not press " + std::string(c.key);
-      return drive("wait-gone " + dialog) ? "" : "the message stayed on the screen";
+    DialogAnswer answer(c.title, [&](DialogSteps& d, GtkWidget* dialog) -> std::string {
+      shown = d.message(dialog);
+      if (!(c.escape ? d.close(dialog) : d.press(dialog, GTK_RESPONSE_OK))) return "could not close the message";
+      return d.waitGone(dialog) ? "" : "the message stayed on the screen";
     });
     ofSystemAlertDialog(c.message);
     EXPECT_EQ(answer.finish(), "");
     EXPECT_EQ(shown, c.shown);
-    std::string windows;
-    drive("visible" + pidArg(), &windows);
-    EXPECT_EQ(windows, "") << "a dialog is still on the screen";
+    EXPECT_EQ(windowsOnScreen(), "") << "a dialog is still on the screen";
     EXPECT_EQ(glXGetCurrentContext(), before);
   }
 }

@@ -1,5 +1,5 @@
-// The save dialog driven from outside with xdotool (tests/support/save_dialog.py) while the
-// test's main thread sits in the modal call, as the program's would, with a GL context current.
+// The save dialog driven through GTK's own calls while the test's main thread sits in the
+// modal call, as the program's would, with a GL context current.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -28,14 +28,6 @@ const char* const kProposed = "quorbit.png";
 
 fs::path testHome;
 
-
-std::string visibleWindowsOfThisProcess() {
-  std::string windows;
-  drive("visible" + pidArg(), &windows);
-  return windows;
-}
-
-
 class SaveDialog : public testing::Test {
 protected:
   void SetUp() override {
@@ -53,7 +45,7 @@ protected:
     DialogAnswer answer(kTitle, steps);
     ofFileDialogResult result = ofSystemSaveDialog(kProposed, kTitle);
     EXPECT_EQ(answer.finish(), "");
-    EXPECT_EQ(visibleWindowsOfThisProcess(), "") << "a dialog is still on the screen";
+    EXPECT_EQ(windowsOnScreen(), "") << "a dialog is still on the screen";
 
     EXPECT_EQ(glXGetCurrentContext(), before);
     glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
@@ -86,7 +78,7 @@ TEST_F(SaveDialog, ChosenFileIsAnAbsolutePathInTheStartFolder) {
     SCOPED_TRACE(c.name);
     fs::remove_all(testHome / "Pictures");
     if (c.picturesFolder) fs::create_directory(testHome / "Pictures");
-    ofFileDialogResult result = run([&](const std::string& chooser) { return choose(chooser, c.typed); });
+    ofFileDialogResult result = run([&](DialogSteps& d, GtkWidget* chooser) { return d.choose(chooser, c.typed); });
     fs::path expected = testHome / c.folder / c.name;
     EXPECT_TRUE(result.bSuccess);
     EXPECT_EQ(result.getPath(), expected.string());
@@ -97,13 +89,21 @@ TEST_F(SaveDialog, ChosenFileIsAnAbsolutePathInTheStartFolder) {
   }
 }
 
-TEST_F(SaveDialog, EscapeCancels) {
-  ofFileDialogResult result = run([](const std::string& chooser) {
-    return drive("press " + chooser + " Escape") ? "" : "could not press Escape";
-  });
-  EXPECT_FALSE(result.bSuccess);
-  EXPECT_EQ(result.getPath(), "");
-  EXPECT_EQ(result.getName(), "");
+// Escape, the Cancel button and closing the window each leave the call with nothing chosen.
+TEST_F(SaveDialog, CancellingChoosesNothing) {
+  const std::pair<const char*, std::function<bool(DialogSteps&, GtkWidget*)>> cases[] = {
+      {"Escape", [](DialogSteps& d, GtkWidget* chooser) { return d.close(chooser); }},
+      {"Cancel", [](DialogSteps& d, GtkWidget* chooser) { return d.press(chooser, GTK_RESPONSE_CANCEL); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    ofFileDialogResult result = run([&](DialogSteps& d, GtkWidget* chooser) {
+      return c.second(d, chooser) ? "" : std::string("could not cancel with ") + c.first;
+    });
+    EXPECT_FALSE(result.bSuccess);
+    EXPECT_EQ(result.getPath(), "");
+    EXPECT_EQ(result.getName(), "");
+  }
 }
 
 TEST_F(SaveDialog, ExistingFileIsReplacedOnlyAfterAsking) {
@@ -111,23 +111,28 @@ TEST_F(SaveDialog, ExistingFileIsReplacedOnlyAfterAsking) {
   std::ofstream(existing) << "old";
 
   // Refusing keeps the chooser open; another name is then taken without a question.
-  ofFileDialogResult refused = run([](const std::string& chooser) -> std::string {
-    if (!choose(chooser).empty()) return "could not confirm the chooser";
-    std::string confirm;
-    if (!drive("wait-confirm " + chooser + pidArg(), &confirm)) return "no question before replacing";
-    if (!drive("press " + confirm + " Escape")) return "could not refuse";
-    if (!drive("wait-gone " + confirm)) return "the question stayed after refusing";
-    if (visibleWindowsOfThisProcess() != chooser) return "the chooser did not stay open alone";
-    return choose(chooser, "fresh.png");
+  std::string asked;
+  ofFileDialogResult refused = run([&](DialogSteps& d, GtkWidget* chooser) -> std::string {
+    std::string failure = d.choose(chooser);
+    if (!failure.empty()) return failure;
+    GtkWidget* question = d.waitFor(questionOver(chooser));
+    if (question == nullptr) return "no question before replacing";
+    asked = d.message(question);
+    if (!d.press(question, GTK_RESPONSE_CANCEL)) return "could not refuse";
+    if (!d.waitGone(question)) return "the question stayed after refusing";
+    if (d.shown() != std::string(kTitle) + "\n") return "the chooser did not stay open alone: " + d.shown();
+    return d.choose(chooser, "fresh.png");
   });
   EXPECT_TRUE(refused.bSuccess);
   EXPECT_EQ(refused.getPath(), (testHome / "fresh.png").string());
+  EXPECT_NE(asked.find(kProposed), std::string::npos) << "the question names the file: " << asked;
 
-  ofFileDialogResult accepted = run([](const std::string& chooser) -> std::string {
-    if (!choose(chooser).empty()) return "could not confirm the chooser";
-    std::string confirm;
-    if (!drive("wait-confirm " + chooser + pidArg(), &confirm)) return "no question before replacing";
-    return choose(confirm);
+  ofFileDialogResult accepted = run([](DialogSteps& d, GtkWidget* chooser) -> std::string {
+    std::string failure = d.choose(chooser);
+    if (!failure.empty()) return failure;
+    GtkWidget* question = d.waitFor(questionOver(chooser));
+    if (question == nullptr) return "no question before replacing";
+    return d.press(question, GTK_RESPONSE_ACCEPT) ? "" : "could not accept";
   });
   EXPECT_TRUE(accepted.bSuccess);
   EXPECT_EQ(accepted.getPath(), existing.string());
@@ -161,8 +166,7 @@ TEST(SaveDialogRefusal, WithoutADisplayTheCallFailsAndSaysSo) {
 
 // GLib reads home and the user folders once: a home of the test's own is set before anything
 // asks, naming a pictures folder that each case creates or leaves out. Its name holds a space
-// and a non-ASCII letter, so every chosen path must come back as the file system spells it
-// (typing such letters with xdotool is unreliable, so the typed names stay ASCII).
+// and a non-ASCII letter, so every chosen path must come back as the file system spells it.
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   char pattern[] = "/tmp/lumivane dialog ë-XXXXXX";

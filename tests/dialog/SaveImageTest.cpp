@@ -1,4 +1,4 @@
-// Saving the long picture through the real dialog, answered from outside.
+// Saving the long picture through the real dialog, answered through GTK's own calls.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -27,6 +27,7 @@ using Rgba = std::array<int, 4>;
 const Rgba kRed = {255, 0, 0, 255};
 const Rgba kBlue = {0, 0, 255, 255};
 const Rgba kClear = {0, 0, 0, 0};
+const char* const kTitle = "Save your Long Slit!";
 const char* const kNotSaved = "Your Long Slit was not saved";
 
 std::string slurp(const std::string& path) {
@@ -115,25 +116,23 @@ protected:
       }
       const std::string old = c.keepsOldFile ? slurp(path) : "";
       std::string shown;
-      DialogAnswer answer("Save your Long Slit!", [&](const std::string& chooser) -> std::string {
-        std::string typed = choose(chooser, path.c_str());
-        if (!typed.empty()) return typed;
-        // Every question before replacing the old file is answered (Enter may come before a
-        // question takes keys, and the chooser may ask more than once) until the message shows.
-        std::string message, confirm;
-        bool asked = false;
-        for (int turn = 0; turn < 30 && !drive("wait-dialog " + quoted(kNotSaved) + pidArg() + " --timeout 1", &message);
-             ++turn) {
-          if (drive("wait-confirm " + chooser + pidArg() + " --timeout 1", &confirm)) {
-            asked = true;
-            choose(confirm);
-          }
-        }
-        if (message.empty()) return "no message that the picture was not saved";
+      DialogAnswer answer(kTitle, [&](DialogSteps& d, GtkWidget* chooser) -> std::string {
+        std::string failure = d.choose(chooser, path.c_str());
+        if (!failure.empty()) return failure;
+        // A question before replacing the old file, or the message straight away.
+        const WindowMatch question = questionOver(chooser), notSaved = titled(kNotSaved);
+        GtkWidget* next = d.waitFor([=](GtkWindow* w) { return question(w) || notSaved(w); });
+        if (next == nullptr) return "neither a question nor a message was shown; shown:\n" + d.shown();
+        const bool asked = d.matches(next, question);
         if (asked != c.keepsOldFile) return asked ? "asked before replacing nothing" : "no question before replacing";
-        shown = shownMessages();
-        if (!drive("press " + message + " Return")) return "could not press Enter";
-        return drive("wait-gone " + message) ? "" : "the message stayed on the screen";
+        if (asked) {
+          if (!d.press(next, GTK_RESPONSE_ACCEPT)) return "could not answer the question";
+          next = d.waitFor(notSaved);
+          if (next == nullptr) return "no message that the picture was not saved; shown:\n" + d.shown();
+        }
+        shown = d.message(next);
+        if (!d.press(next, GTK_RESPONSE_OK)) return "could not close the message";
+        return d.waitGone(next) ? "" : "the message stayed on the screen; shown:\n" + d.shown();
       });
       testing::internal::CaptureStderr();
       app->saveImage();
@@ -158,7 +157,7 @@ protected:
 
   // Saves through the dialog, typing path as the file name.
   void saveAs(const std::string& path) {
-    DialogAnswer answer("Save your Long Slit!", [&](const std::string& dialog) { return choose(dialog, path.c_str()); });
+    DialogAnswer answer(kTitle, [&](DialogSteps& d, GtkWidget* chooser) { return d.choose(chooser, path.c_str()); });
     app->saveImage();
     ASSERT_EQ(answer.finish(), "");
   }
@@ -269,8 +268,8 @@ TEST_F(SaveImage, CancellingWritesNothingAndLeavesTheCanvasAsUpdateMadeIt) {
   ofPixels before;
   app->canvasFbo.readToPixels(before);
 
-  DialogAnswer answer("Save your Long Slit!", [](const std::string& dialog) {
-    return drive("press " + dialog + " Escape") ? "" : "could not press Escape";
+  DialogAnswer answer(kTitle, [](DialogSteps& d, GtkWidget* chooser) {
+    return d.close(chooser) ? "" : "could not close the chooser";
   });
   app->saveImage();
   ASSERT_EQ(answer.finish(), "");
@@ -301,9 +300,9 @@ TEST_F(SaveImage, TheSKeyClosesTheInfoViewOnceTheDialogHasReturned) {
     const bool asks = c.key == 'S' || c.key == 's';
     std::unique_ptr<DialogAnswer> answer;
     if (asks) {
-      answer = std::make_unique<DialogAnswer>("Save your Long Slit!", [&](const std::string& dialog) {
-        if (c.save) return choose(dialog, path.c_str());
-        return drive("press " + dialog + " Escape") ? std::string() : std::string("could not press Escape");
+      answer = std::make_unique<DialogAnswer>(kTitle, [&](DialogSteps& d, GtkWidget* chooser) {
+        if (c.save) return d.choose(chooser, path.c_str());
+        return d.close(chooser) ? std::string() : std::string("could not close the chooser");
       });
     }
     const float before = ofGetElapsedTimef();

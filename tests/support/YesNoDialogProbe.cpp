@@ -1,7 +1,5 @@
 #include "YesNoDialogProbe.h"
 
-#include <cstdlib>
-#include <string>
 #include <thread>
 
 #include "ofGtk.h"
@@ -43,9 +41,9 @@ GdkRectangle screenBox(GtkWidget* widget) {
   return {ox + x, oy + y, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
 }
 
-std::future<int> clickOn(GtkWidget* target) {
-  const GdkRectangle box = screenBox(target);
-  const std::string command = "xdotool mousemove --sync " + std::to_string(box.x + box.width / 2) + " " +
-                              std::to_string(box.y + box.height / 2) + " click 1";
-  return std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+bool settled(GtkWidget* dialog) {
+  GdkWindow* window = gtk_widget_get_window(dialog);
+  return window != nullptr && gdk_window_is_viewable(window) &&
+         gdk_window_get_width(window) == gtk_widget_get_allocated_width(dialog) &&
+         gdk_window_get_height(window) == gtk_widget_get_allocated_height(dialog);
 }

@@ -1,22 +1,12 @@
-"""Drives the kit's GTK save dialog from outside with xdotool.
+"""Types into the program's GTK dialogs from outside with xdotool, as a user would, for
+the end-to-end tests.
 
 There is no window manager under Xvfb: keyboard input goes to the window under the
 pointer, so each step focuses the window, moves the pointer onto it and sends keys to
-the display (keys sent with --window are ignored by GTK).
-
-Import it (tests/e2e) or run it as a command (the C++ tests):
-    save_dialog.py wait-dialog TITLE [--pid PID]   prints the chooser's window id
-    save_dialog.py wait-confirm CHOOSER --pid PID  prints the "replace?" window's id
-    save_dialog.py choose WINDOW [NAME]            Enter, after typing NAME over the proposal
-    save_dialog.py press WINDOW KEY...             e.g. Escape
-    save_dialog.py wait-gone WINDOW                until it is no longer shown
-    save_dialog.py visible --pid PID               prints every shown window of PID
-Every wait gives up after --timeout seconds (30 by default: a busy machine shows dialogs
-late) and exits with 1.
+the display (keys sent with --window are ignored by GTK). Every wait gives up after its
+time-out (30 s by default: a busy machine shows dialogs late).
 """
-import argparse
 import subprocess
-import sys
 import time
 
 
@@ -55,47 +45,6 @@ def wait_until(probe, timeout):
         time.sleep(0.05)
 
 
-def transient_for(window):
-    out = subprocess.run(["xprop", "-id", str(window), "WM_TRANSIENT_FOR"],
-                         capture_output=True, text=True, timeout=10).stdout
-    parts = out.strip().split("#")
-    return int(parts[1], 16) if len(parts) == 2 else None
-
-
-def wait_for_dialog(title, pid=None, timeout=30):
-    windows = wait_until(lambda: visible_windows(pid, title), timeout)
-    return windows[0] if windows else None
-
-
-def is_dialog(window):
-    out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"],
-                         capture_output=True, text=True, timeout=10).stdout
-    return "_NET_WM_WINDOW_TYPE_DIALOG" in out
-
-
-def wait_for_confirm(chooser, pid, timeout=30):
-    """The untitled question GTK shows over the chooser before replacing a file.
-
-    The name entry's completion popup stands over the chooser too, and while it shows, the
-    chooser may drop the Enter that confirmed the typed name: it is given one Enter, once."""
-    popup_answered = False
-
-    def probe():
-        nonlocal popup_answered
-        over = [w for w in visible_windows(pid) if w != chooser and transient_for(w) == chooser]
-        dialogs = [w for w in over if is_dialog(w)]
-        if dialogs:
-            return dialogs[0]
-        if over and not popup_answered:
-            popup_answered = True
-            try:
-                press(over[0], "Return")
-            except RuntimeError:
-                pass  # it closed meanwhile
-        return None
-    return wait_until(probe, timeout)
-
-
 def wait_gone(window, timeout=30):
     return bool(wait_until(lambda: window not in visible_windows(), timeout))
 
@@ -120,38 +69,3 @@ def choose(window, name=None):
         xdotool("key", "ctrl+a")
         xdotool("type", "--", name)
     xdotool("key", "Return")
-
-
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("command")
-    parser.add_argument("args", nargs="*")
-    parser.add_argument("--pid", type=int)
-    parser.add_argument("--timeout", type=float, default=30)
-    a = parser.parse_args()
-    if a.command == "wait-dialog":
-        found = wait_for_dialog(a.args[0], a.pid, a.timeout)
-    elif a.command == "wait-confirm":
-        found = wait_for_confirm(int(a.args[0]), a.pid, a.timeout)
-    elif a.command == "wait-gone":
-        return 0 if wait_gone(int(a.args[0]), a.timeout) else 1
-    elif a.command == "choose":
-        choose(int(a.args[0]), a.args[1] if len(a.args) > 1 else None)
-        return 0
-    elif a.command == "press":
-        press(int(a.args[0]), *a.args[1:])
-        return 0
-    elif a.command == "visible":
-        for w in visible_windows(a.pid):
-            print(w)
-        return 0
-    else:
-        parser.error("unknown command " + a.command)
-    if not found:
-        return 1
-    print(found)
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
