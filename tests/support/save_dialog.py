@@ -45,6 +45,11 @@ def wait_until(probe, timeout):
         time.sleep(0.05)
 
 
+def wait_for_dialog(title, pid=None, timeout=30):
+    windows = wait_until(lambda: visible_windows(pid, title), timeout)
+    return windows[0] if windows else None
+
+
 def wait_gone(window, timeout=30):
     return bool(wait_until(lambda: window not in visible_windows(), timeout))
 
