@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -14,6 +16,8 @@
 #include "testApp.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 const Rgba yellow = {255, 255, 0, 255};
 const Rgba magenta = {255, 0, 255, 255};
@@ -131,8 +135,36 @@ TEST_F(RibbonDraw, TheFarQuarterFadesOut) {
   for (int x = 712; x > 84; x -= 4) ASSERT_LE(brightness(x - 4), brightness(x)) << x;
 }
 
+// The stage with a note of every onset the stream hands it, on the audio thread.
+class ListeningStage : public testApp {
+public:
+  std::atomic<float> highestOnset{0};
+  std::atomic<int> buffers{0};
+
+  // The stream calls into this part of the stage too: it stops before this part goes.
+  ~ListeningStage() override { exit(); }
+
+  void audioIn(float* input, int bufferSize, int nChannels) override {
+    testApp::audioIn(input, bufferSize, nChannels);
+    highestOnset.store(std::max(highestOnset.load(), onsetLevel.load()));
+    ++buffers;
+  }
+};
+
+// Waits for more buffers from the stream, at most 30 seconds; how long they took.
+std::optional<Clock::duration> waitForBuffers(const ListeningStage& stage, int more) {
+  const auto begun = Clock::now();
+  const int target = stage.buffers.load() + more;
+  while (stage.buffers.load() < target) {
+    if (Clock::now() - begun > std::chrono::seconds(30)) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  return Clock::now() - begun;
+}
+
 // A tone played into a private PulseAudio server's sink reaches the stage through the real
-// stream: the first sound lifts the ribbon to the clamp, the pauses lower it below its plane.
+// stream: the first sound lifts the onset far enough to take the ribbon to 100 and more, each
+// burst lifts the ribbon above its plane and each pause lowers it below.
 TEST_F(GlTest, ATonePlayedIntoTheSinkRipplesTheRibbon) {
   PulseSandbox pulse;
   ASSERT_TRUE(pulse.started) << "pulseaudio did not start";
@@ -153,15 +185,16 @@ TEST_F(GlTest, ATonePlayedIntoTheSinkRipplesTheRibbon) {
   ASSERT_TRUE(bursts.write(path));
 
   ofSetDataPathRoot("../Resources/data/");
-  testApp* app = new testApp();
+  auto app = std::make_unique<ListeningStage>();
   app->setup();
   // Sound starts once the stage listens: the first burst then comes after silence.
   ASSERT_TRUE(pulse.play(path));
+  // Each burst and each pause holds the ribbon up or down for a quarter of a second, forty
+  // times over, so that a wave step now and then finds both; the deadline only a failure
+  // reaches.
   float highest = 0, lowest = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  // The stage's wave step alone, often: only the latest onset of each step counts, and the
-  // first sound after silence stays above the clamp for a fifth of a second only.
-  while ((highest < 100 || lowest > -10) && std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while ((highest < 10 || lowest > -10) && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     app->updateRibbonWave();
     for (int k = 0; k < app->ribbonSegments; ++k) {
@@ -169,16 +202,19 @@ TEST_F(GlTest, ATonePlayedIntoTheSinkRipplesTheRibbon) {
       lowest = std::min(lowest, app->ribbonVerts[6 * k + 2]);
     }
   }
-  EXPECT_GT(highest, 100) << "a sound after silence lifts the ribbon";
+  EXPECT_GT(highest, 10) << "sound lifts the ribbon";
   EXPECT_LE(highest, 150);
-  EXPECT_LT(lowest, -10) << "a pause after sound";
+  EXPECT_LT(lowest, -10) << "a pause after sound lowers it";
   EXPECT_GT(lowest, -16);
+  EXPECT_GT(app->highestOnset.load() * 250, 100) << "the first sound after silence";
 
+  // The pace the stream keeps on this machine now: after exit, as long again brings no buffer.
+  const std::optional<Clock::duration> pace = waitForBuffers(*app, 10);
+  ASSERT_TRUE(pace) << "the stream stopped delivering";
   app->exit();
-  const float atClose = app->onsetLevel.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(app->onsetLevel.load(), atClose) << "audioIn ran after exit";
-  delete app;
+  const int atClose = app->buffers.load();
+  std::this_thread::sleep_for(std::max<Clock::duration>(*pace, std::chrono::milliseconds(100)));
+  EXPECT_EQ(app->buffers.load(), atClose) << "audioIn ran after exit";
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 #include "GlContext.h"
+#include "HeldClock.h"
 #include "ImageFixtures.h"
 #include "testApp.h"
 
@@ -106,6 +105,7 @@ TEST_F(StageRecording, AnEmptyListLeavesTheCanvasTransparentAndHitsNoRow) {
 }
 
 TEST_F(StageRecording, PlatesThatLeftTheCanvasAreRemovedUnlessHeldOrFlying) {
+  HeldClock clock(5);
   ImageSet left = plateAt(-300, 500);
   ImageSet heldLeft = plateAt(-300, 200);
   heldLeft.grabbed = true;
@@ -215,20 +215,17 @@ TEST_F(StageRecording, TheLongPictureJoinsTheNewestRecordedColumnToTheCanvasSlit
   for (const Case& c : cases) EXPECT_EQ(pixelAt(saved, c.x, c.y), c.expected) << c.what << " at x = " << c.x;
 }
 
-// Waits until the stage's clock reads t.
-void until(float t) {
-  while (ofGetElapsedTimef() < t) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
+const float kFrame = 1.0f / 60;
 
-// Updates until no plate flies any more, at most for a number of frames: when frames come
-// late a flight takes more of them. False if one still flies.
-bool flyAll(testApp& stage) {
-  for (int frames = 0; frames < 300; ++frames) {
+// Updates a frame at a time on the held clock until no plate flies any more, for at most
+// 30 seconds of frames. False if one still flies.
+bool flyAll(testApp& stage, HeldClock& clock) {
+  for (int frames = 0; frames < 30 * 60; ++frames) {
+    clock.advance(kFrame);
     stage.update();
     bool flying = false;
     for (ImageSet& entry : stage.plates) flying = flying || entry.movingIn;
     if (!flying) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   return false;
 }
@@ -237,25 +234,26 @@ TEST_F(StageRecording, APlateWhoseFirstUpdateComesLateStillLandsOnTheCanvas) {
   struct Case {
     const char* what;
     float lateBy;   // before the first update
-    float stallAt;  // a stall after this many on-time updates (0: none)
+    float stallAt;  // a stall this long after three on-time updates (0: none)
   };
   const Case cases[] = {{"first update a second late", 1.0f, 0}, {"a second's stall in the flight", 0, 1.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    HeldClock clock(5);
     ImageSet entry = plateAt(-500, 540);
     app->plates.clear();
     app->startFlyIn(entry, ofVec2f(-500, 540));
     app->plates.push_back(entry);
-    until(ofGetElapsedTimef() + c.lateBy);
+    clock.advance(c.lateBy);
     app->update();
     if (c.stallAt > 0) {
       for (int i = 0; i < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        clock.advance(kFrame);
         app->update();
       }
-      until(ofGetElapsedTimef() + c.stallAt);
+      clock.advance(c.stallAt);
     }
-    ASSERT_TRUE(flyAll(*app));
+    ASSERT_TRUE(flyAll(*app, clock));
     EXPECT_EQ(app->plates.size(), 1u) << "the plate arrived and stays";
     if (app->plates.size() != 1) continue;
     EXPECT_TRUE(app->isInbox(app->plates[0]));
@@ -269,6 +267,7 @@ TEST_F(StageRecording, APlateWhoseFirstUpdateComesLateStillLandsOnTheCanvas) {
 
 TEST_F(StageRecording, EveryPlateOfALargeDropOffTheCanvasArrives) {
   // Large pictures take long to decode, all within the one drop event.
+  HeldClock clock(5);
   std::vector<std::string> files;
   for (int i = 0; i < 3; ++i) {
     std::string path = dir.file("large" + std::to_string(i) + ".png");
@@ -286,7 +285,9 @@ TEST_F(StageRecording, EveryPlateOfALargeDropOffTheCanvasArrives) {
   app->dragEvent(drop);
   ASSERT_EQ(app->plates.size(), 3u);
   for (ImageSet& entry : app->plates) EXPECT_TRUE(entry.movingIn);
-  ASSERT_TRUE(flyAll(*app));
+  // The drop's decoding held the stage up: its first update comes two seconds after.
+  clock.advance(2);
+  ASSERT_TRUE(flyAll(*app, clock));
   ASSERT_EQ(app->plates.size(), 3u) << "every plate of the drop arrived";
   for (ImageSet& entry : app->plates) EXPECT_TRUE(app->isInbox(entry));
 }

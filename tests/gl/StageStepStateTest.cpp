@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "HeldClock.h"
 #include "StageScene.h"
 
 namespace {
@@ -74,6 +75,7 @@ void expectState(const std::string& step, const State& expected, GLint baseDepth
 
 class StageSteps : public StageScene {
 protected:
+  HeldClock clock{5};
   DataFolder data;
 
   void SetUp() override {
@@ -87,10 +89,12 @@ protected:
     app->plates.push_back(hovered);
     app->addCameraPlate();
     ASSERT_EQ(app->plates.size(), 3u);
-    // Until the camera's first frame has come and the camera plate has landed, in frames: a
-    // flight whose frames come late takes more of them.
-    for (int frames = 0; frames < 300 && (app->plates[2].movingIn || app->cameraGrabber.getTextureReference().getWidth() == 0);
-         ++frames) {
+    // Frames on the held clock until the camera plate has landed and the camera's first frame
+    // has come; the camera runs on its own, so it has a deadline that only a failure reaches.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((app->plates[2].movingIn || app->cameraGrabber.getTextureReference().getWidth() == 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+      clock.advance(1.0f / 60);
       app->update();
       drawFrame();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

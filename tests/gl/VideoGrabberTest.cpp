@@ -145,10 +145,8 @@ TEST_F(VideoGrabberTest, UpdateWithoutANewFrameLeavesTheTextureAlone) {
   std::vector<unsigned char> green(640 * 480 * 3);
   for (size_t i = 1; i < green.size(); i += 3) green[i] = 255;
   texture.loadData(green.data(), 640, 480, GL_RGB);
-  for (int i = 0; i < 10; ++i) {
-    grabber.update();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // The source sent its one frame, and the texture has it: no update finds another.
+  for (int i = 0; i < 10; ++i) grabber.update();
   expectNear(readBack(texture).at(320, 240), {0, 255, 0}, "after updates without a frame");
 }
 
@@ -156,14 +154,21 @@ TEST_F(VideoGrabberTest, CameraFailingWhileRunningKeepsItsLastFrameAndLogsOnce) 
   CameraSource source("videotestsrc pattern=red ! identity error-after=3");
   ofVideoGrabber grabber;
   ASSERT_TRUE(grabber.initGrabber(640, 480, true));
-  testing::internal::CaptureStderr();
-  bool lit = updateUntil(grabber, [](const Picture& p) { return p.anyLit(); });
-  // Long enough for the failure to reach the grabber on a busy machine.
-  for (int i = 0; i < 300; ++i) {
+  // What each update logs, until the failure has reached the grabber and some updates after.
+  std::string err;
+  auto updateLogging = [&] {
+    testing::internal::CaptureStderr();
     grabber.update();
+    err += testing::internal::GetCapturedStderr();
+  };
+  bool lit = false;
+  const auto end = Clock::now() + std::chrono::seconds(30);
+  while (err.empty() && Clock::now() < end) {
+    updateLogging();
+    lit = lit || readBack(grabber.getTextureReference()).anyLit();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  std::string err = testing::internal::GetCapturedStderr();
+  for (int i = 0; i < 10; ++i) updateLogging();
   ASSERT_TRUE(lit);
   EXPECT_EQ(lineCount(err), 1) << err;
   EXPECT_EQ(err.rfind("[ofVideoGrabber:error] the camera stopped: ", 0), 0u) << err;

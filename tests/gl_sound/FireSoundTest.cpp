@@ -47,16 +47,31 @@ std::string dataRootWithMarkedFire(const TempDir& scratch) {
   return root.string() + "/";
 }
 
-// Updates the stage about every 16 ms for the given time, with the plate list given.
-void runFrames(testApp& app, const std::vector<ImageSet>& plates, double seconds) {
-  using clock = std::chrono::steady_clock;
-  const auto end = clock::now() + std::chrono::duration<double>(seconds);
-  while (clock::now() < end) {
-    const auto next = clock::now() + std::chrono::milliseconds(16);
+// How much sound the device has mixed, in seconds: the wave writer adds to its file as it
+// mixes. The WAV header's byte rate sits at offset 28; 0 until the header is written.
+double mixedSeconds(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  unsigned char rate[4] = {0, 0, 0, 0};
+  if (!file.seekg(28) || !file.read(reinterpret_cast<char*>(rate), 4)) return 0;
+  const double bytesPerSecond = rate[0] | rate[1] << 8 | rate[2] << 16 | rate[3] << 24;
+  file.seekg(0, std::ios::end);
+  return bytesPerSecond > 0 ? static_cast<double>(file.tellg()) / bytesPerSecond : 0;
+}
+
+// Updates the stage about every 16 ms, with the plate list given, until the device has mixed
+// the given seconds of sound more: the mixer runs on a thread of its own, which a busy
+// machine holds back, and what it has not mixed is not heard. The deadline only a failure
+// reaches. False when it passed.
+bool runFramesWhileMixing(testApp& app, const std::vector<ImageSet>& plates, const std::string& wave, double seconds) {
+  const double until = mixedSeconds(wave) + seconds;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (mixedSeconds(wave) < until) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
     app.plates = plates;
     app.update();
-    std::this_thread::sleep_until(next);
+    std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
+  return true;
 }
 
 }  // namespace
@@ -68,9 +83,10 @@ TEST(FireSound, CrossedRowsStartItAndTheFirstFrameWithoutStopsIt) {
   const std::string red = pictures.file("red.png");
   writeRaw(makeBitmap(200, 100, 24, [](int, int) { return std::array<int, 4>{255, 0, 0, 255}; }), FIF_PNG, red);
 
-  // How long each crossing lasted by the clock, from before the update that starts the sound
-  // to after the one that stops it: frames come late on a busy machine.
+  // How much sound the device mixed during each crossing, from before the update that starts
+  // the sound to after the one that stops it.
   const std::string timings = wave.scratch.file("timings");
+  const std::string wavePath = wave.outputPath();
   ChildResult child = runInChild(wave.environment(), [&] {
     const std::string failure = GlContext::ensure();
     ASSERT_TRUE(failure.empty()) << failure;
@@ -82,31 +98,29 @@ TEST(FireSound, CrossedRowsStartItAndTheFirstFrameWithoutStopsIt) {
     ASSERT_TRUE(crossing.plate.meshReady);
     const std::vector<ImageSet> none;
     const std::vector<ImageSet> across = {crossing};
-    using clock = std::chrono::steady_clock;
-    auto seconds = [](clock::time_point since) { return std::chrono::duration<double>(clock::now() - since).count(); };
 
-    runFrames(*app, none, 0.2);
+    ASSERT_TRUE(runFramesWhileMixing(*app, none, wavePath, 0.2));
     EXPECT_FALSE(app->fireSound.getIsPlaying());
-    auto begun = clock::now();
+    double begun = mixedSeconds(wavePath);
     app->plates = across;
     app->update();
     EXPECT_TRUE(app->fireSound.getIsPlaying()) << "the first crossed frame starts the sound";
-    runFrames(*app, across, 0.6);
+    ASSERT_TRUE(runFramesWhileMixing(*app, across, wavePath, 0.6));
     app->plates.clear();
     app->update();
-    const double first = seconds(begun);
+    const double first = mixedSeconds(wavePath) - begun;
     EXPECT_FALSE(app->fireSound.getIsPlaying()) << "the first frame without crossed rows stops it";
-    runFrames(*app, none, 0.4);
+    ASSERT_TRUE(runFramesWhileMixing(*app, none, wavePath, 0.4));
     // A short crossing of a few frames: a single frame can start and stop the source within
     // one mixing period, and then nothing of it is ever heard.
-    begun = clock::now();
+    begun = mixedSeconds(wavePath);
     app->plates = across;
     app->update();
-    runFrames(*app, across, 0.1);
+    ASSERT_TRUE(runFramesWhileMixing(*app, across, wavePath, 0.1));
     app->plates.clear();
     app->update();
-    const double second = seconds(begun);
-    runFrames(*app, none, 0.3);
+    const double second = mixedSeconds(wavePath) - begun;
+    ASSERT_TRUE(runFramesWhileMixing(*app, none, wavePath, 0.3));
     ofSoundShutdown();
     delete app;
     std::ofstream(timings) << first << " " << second;
@@ -130,8 +144,8 @@ TEST(FireSound, CrossedRowsStartItAndTheFirstFrameWithoutStopsIt) {
   const std::vector<int> freqs = past440 ? std::vector<int>{440, 880, 0, 440, 880, 0} : std::vector<int>{440, 880, 0, 440, 0};
   for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].freq, freqs[i]) << describe(runs);
   EXPECT_NEAR(runs[0].seconds, 0.3, 0.06) << "played from its start: " << describe(runs);
-  // Mixed on a thread of its own, which a busy machine holds back: what is still unmixed
-  // when the stop comes is never heard, so only upper bounds hold for how long it played.
+  // What is still unmixed when the stop comes is never heard, so only upper bounds hold for
+  // how long it played: the sound mixed during the crossing, and a mixing period or two.
   EXPECT_LT(runs[0].seconds + runs[1].seconds, first + 0.15) << "stopped: " << describe(runs);
   EXPECT_GT(runs[2].seconds, 0.35) << "stopped: " << describe(runs);
   if (!past440) {
