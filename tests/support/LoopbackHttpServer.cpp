@@ -13,12 +13,14 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 struct LoopbackHttpServer::State {
   mutable std::mutex mutex;
   mutable std::condition_variable changed;
   std::map<std::string, HttpReply> replies;
+  std::set<std::string> held;
   std::vector<HttpRequestSeen> seen;
   bool closing = false;
 };
@@ -40,6 +42,7 @@ public:
         state->changed.wait(lock, [&] { return state->closing; });
       else
         state->changed.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [&] { return state->closing; });
+      state->changed.wait(lock, [&] { return state->closing || state->held.count(request.getURI()) == 0; });
       if (state->closing) return;
     }
     response.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(reply.status));
@@ -99,6 +102,19 @@ std::string LoopbackHttpServer::base() const { return "http://127.0.0.1:" + std:
 void LoopbackHttpServer::serve(const std::string& path, const HttpReply& reply) {
   std::lock_guard<std::mutex> lock(state->mutex);
   state->replies[path] = reply;
+}
+
+void LoopbackHttpServer::hold(const std::string& path) {
+  std::lock_guard<std::mutex> lock(state->mutex);
+  state->held.insert(path);
+}
+
+void LoopbackHttpServer::release(const std::string& path) {
+  {
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->held.erase(path);
+  }
+  state->changed.notify_all();
 }
 
 std::vector<HttpRequestSeen> LoopbackHttpServer::requests() const {

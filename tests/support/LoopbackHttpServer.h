@@ -30,6 +30,9 @@ public:
   std::string base() const;
   // Paths not set are answered 404 with an empty body.
   void serve(const std::string& path, const HttpReply& reply);
+  // Holds the answer for path back, after its delay, until release(path) or the server closes.
+  void hold(const std::string& path);
+  void release(const std::string& path);
   std::vector<HttpRequestSeen> requests() const;
 
   struct State;

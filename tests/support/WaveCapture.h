@@ -17,5 +17,12 @@ public:
   std::string outputPath() const { return scratch.file("out.wav"); }
   SoundFile output() const { return SoundFile::read(outputPath()); }
 
+  // While the device is open: the seconds of sound it has written so far. The writer keeps
+  // the device's own time line, so a test can wait on it instead of on the wall clock.
+  double secondsWritten() const;
+  // Waits until the device has written the given seconds past from; the deadline is only
+  // reached by a failure, even on a loaded machine under the sanitizers.
+  bool waitUntilWritten(double from, double seconds, double deadlineSeconds = 30) const;
+
   TempDir scratch;
 };

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "ForgedPictures.h"
@@ -21,9 +22,12 @@
 
 namespace {
 constexpr int kMaxSide = 1344;
-// A load still running then has hung; one that raises the process's resident memory by
-// more has blown up, as no picture of the corpus needs that much.
-constexpr auto kDeadline = std::chrono::seconds(10);
+// A load that has used this much processor time has hung: a loaded machine stretches the
+// wall clock, not the time the child runs. A child that waits without running is stopped
+// at the deadline, which only a hung load reaches. One that raises the process's resident
+// memory by more has blown up, as no picture of the corpus needs that much.
+constexpr double kProcessorSeconds = 10;
+constexpr auto kDeadline = std::chrono::minutes(2);
 constexpr long kMemoryRaiseKb = 256 * 1024;
 
 struct Replay {
@@ -33,6 +37,21 @@ struct Replay {
   std::string broken;  // what brokenPictureClaim found
   std::string out, err;
 };
+
+double processorSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  // After the name: the state, then ten more fields before the user and system times.
+  std::istringstream fields(line.substr(close + 2));
+  std::string skipped;
+  for (int i = 0; i < 11; ++i) fields >> skipped;
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / sysconf(_SC_CLK_TCK);
+}
 
 long residentKb(pid_t pid) {
   std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
@@ -77,7 +96,7 @@ Replay replay(const TempDir& dir, const std::string& path) {
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
-    bool late = std::chrono::steady_clock::now() > deadline;
+    bool late = processorSeconds(pid) > kProcessorSeconds || std::chrono::steady_clock::now() > deadline;
     bool large = residentKb(pid) - baseKb > kMemoryRaiseKb;
     if (late || large) {
       kill(pid, SIGKILL);

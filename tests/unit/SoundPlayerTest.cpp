@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
@@ -15,15 +13,13 @@
 #include "ofUtils.h"
 
 // Every case plays in a forked child: OpenAL Soft reads its driver settings once per process.
-// The wave driver writes what is mixed into a WAV file in real time, so the file's time line
-// follows the child's clock and the parent can read back what was played once the child has
-// shut the device down.
+// The wave driver writes what is mixed into a WAV file in real time. The child waits on that
+// file's time line, the device's own, rather than on the wall clock, and the parent reads
+// back what was played once the child has shut the device down.
 
 namespace {
 
 constexpr int kRate = 44100;
-
-void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string writeTone(const TempDir& scratch, const std::string& name,
                       const std::vector<std::pair<double, double>>& parts, int channels = 1) {
@@ -47,22 +43,26 @@ const std::string kLoadError = "[error] ofFmodSoundPlayer: Could not load sound 
 
 TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
   WaveCapture wave;
-  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 3.0}});
+  // Long enough that the stop comes well before its end, however late a loaded machine
+  // lets the child make it.
+  const double toneSeconds = 10;
+  const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, toneSeconds}});
   const std::string played = wave.scratch.file("played");
   expectPassed(runInChild(wave.environment(), [&] {
     ofSoundPlayer player;
     ASSERT_TRUE(player.loadSound(tone));
     player.setLoop(false);
     EXPECT_FALSE(player.getIsPlaying());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = wave.secondsWritten();
     player.play();
     EXPECT_TRUE(player.getIsPlaying());
-    sleepMs(400);
+    ASSERT_TRUE(wave.waitUntilWritten(start, 0.4));
     player.stop();
-    // How long it played by the clock: a busy machine oversleeps.
-    std::ofstream(played) << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // How long it played on the device's time line.
+    const double stopped = wave.secondsWritten();
+    std::ofstream(played) << stopped - start;
     EXPECT_FALSE(player.getIsPlaying());
-    sleepMs(400);
+    ASSERT_TRUE(wave.waitUntilWritten(stopped, 0.4));
     ofSoundShutdown();
   }));
 
@@ -71,12 +71,12 @@ TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
   double seconds = 0;
   std::ifstream(played) >> seconds;
   ASSERT_GE(seconds, 0.4);
-  ASSERT_LT(seconds, 2.6) << "stopped well before the tone's end";
+  ASSERT_LT(seconds, toneSeconds - 0.4) << "stopped well before the tone's end";
   std::vector<ToneRun> runs = toneRuns(out, {440, 880});
   ASSERT_EQ(runs.size(), 2u) << describe(runs);
   EXPECT_EQ(runs[0].freq, 440);
-  // The output is mixed on a thread of its own, which a busy machine holds back: the part
-  // still unmixed when the stop comes is never heard, so only an upper bound holds.
+  // The output is mixed on a thread of its own, ahead of the file by at most a few of its
+  // steps: the tone heard ends within those of the stop.
   EXPECT_GT(runs[0].seconds, 0.1) << describe(runs);
   EXPECT_LT(runs[0].seconds, seconds + 0.15) << describe(runs);
   EXPECT_EQ(runs[1].freq, 0);
@@ -91,23 +91,23 @@ TEST(SoundPlayer, PlaysAToneIntoTheOutputAndStopSilencesIt) {
 TEST(SoundPlayer, PlayRestartsFromTheStartAndSetPositionMovesAPlayingSound) {
   WaveCapture wave;
   // 440 Hz for the first 0.4 s, then 880 Hz: which part plays shows where the sound is.
-  // Each step waits long enough for the mixing thread to keep up on a busy machine.
+  // Each step waits on the device's time line.
   const std::string tone = writeTone(wave.scratch, "tone.wav", {{440, 0.4}, {880, 1.6}});
   expectPassed(runInChild(wave.environment(), [&] {
     ofSoundPlayer player;
     ASSERT_TRUE(player.loadSound(tone));
     player.setPosition(0.5f);  // not playing: no effect on the next play
     player.play();
-    sleepMs(800);
+    ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.8));
     player.play();
     EXPECT_TRUE(player.getIsPlaying());
-    sleepMs(300);
+    ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.3));
     player.setPosition(0.5f);
-    sleepMs(400);
+    ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.4));
     player.stop();
     player.setPosition(0.0f);
     EXPECT_FALSE(player.getIsPlaying());
-    sleepMs(200);
+    ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.2));
     ofSoundShutdown();
   }));
 
@@ -127,10 +127,10 @@ TEST(SoundPlayer, LoopFlagDecidesWhetherTheSoundEnds) {
       ASSERT_TRUE(player.loadSound(tone));
       player.setLoop(loop);
       player.play();
-      sleepMs(700);
+      ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.7));
       EXPECT_EQ(player.getIsPlaying(), loop);
       player.stop();
-      sleepMs(100);
+      ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.1));
       ofSoundShutdown();
     }));
     std::vector<ToneRun> runs = toneRuns(wave.output(), {440, 880});
@@ -174,7 +174,7 @@ TEST(SoundPlayer, ChannelsOfTheFileReachTheOutput) {
       ofSoundPlayer player;
       ASSERT_TRUE(player.loadSound(path));
       player.play();
-      sleepMs(600);
+      ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.6));
       ofSoundShutdown();
     }));
 
@@ -217,7 +217,8 @@ TEST(SoundPlayer, UnreadableFileLogsTheErrorAndLeavesThePlayerSilent) {
     const std::string root = wave.scratch.file("data") + "/";
     std::filesystem::create_directories(root + "asset/se");
     if (!c.missing) std::ofstream(root + c.name, std::ios::binary) << c.content;
-    const std::string good = writeTone(wave.scratch, "good.wav", {{440, 1.0}});
+    const std::string good = writeTone(wave.scratch, "good.wav", {{440, 3.0}});
+    const std::string played = wave.scratch.file("played");
     expectPassed(runInChild(wave.environment(), [&] {
       ofSetDataPathRoot(root);
       ofSoundPlayer player;
@@ -228,22 +229,30 @@ TEST(SoundPlayer, UnreadableFileLogsTheErrorAndLeavesThePlayerSilent) {
       testing::internal::CaptureStderr();
       EXPECT_FALSE(player.loadSound(c.name));
       EXPECT_EQ(testing::internal::GetCapturedStderr(), kLoadError + root + c.name + "\n");
+      const double stopped = wave.secondsWritten();
       player.setLoop(true);
       player.play();
       player.setPosition(0.5f);
       EXPECT_FALSE(player.getIsPlaying());
       player.stop();
-      sleepMs(200);
+      // A sound still playing would go on into the file; without a sound that decoded, no
+      // device was opened and there is no file to wait on.
+      if (c.loadGoodFirst) {
+        std::ofstream(played) << stopped;
+        ASSERT_TRUE(wave.waitUntilWritten(stopped, 0.5));
+      }
       ofSoundShutdown();
     }));
     SoundFile out = wave.output();
     if (c.loadGoodFirst) {
       ASSERT_GT(out.frames(), 0u);
-      // The second of tone stopped at once: at most a few of the mixer's steps of it were
-      // heard, whenever the mixing thread came round on a busy machine.
+      double seconds = 0;
+      std::ifstream(played) >> seconds;
+      // The tone stopped at the failed load: heard at most up to it on the device's time line
+      // (which starts when the device opens), and for a few of the mixer's steps more.
       size_t loud = 0;
       for (size_t at = 0; at + kRate / 100 <= out.frames(); at += kRate / 100) loud += out.peak(at, kRate / 100) > 0.01f;
-      EXPECT_LT(loud, 10u) << c.name << ": hundredths of a second with sound";
+      EXPECT_LT(loud, static_cast<size_t>(seconds * 100) + 10) << c.name << ": hundredths of a second with sound";
     } else {
       // The device is only opened for a sound that decoded.
       EXPECT_FALSE(std::filesystem::exists(wave.outputPath())) << c.name;
@@ -281,14 +290,15 @@ TEST(SoundPlayer, WithoutAnAudioDeviceEveryCallIsHarmlessAndTheLogSaysSoOnce) {
 TEST(SoundPlayer, ShutdownReleasesLivePlayersAndALaterLoadOpensTheDeviceAgain) {
   WaveCapture wave;
   const std::string low = writeTone(wave.scratch, "low.wav", {{440, 1.0}});
-  const std::string high = writeTone(wave.scratch, "high.wav", {{880, 1.0}});
+  // Long enough to play on however late a loaded machine lets the child ask.
+  const std::string high = writeTone(wave.scratch, "high.wav", {{880, 10.0}});
   expectPassed(runInChild(wave.environment(), [&] {
     // Like the app object: owns players and is deleted after the exit hook.
     auto* owner = new ofSoundPlayer[2];
     ASSERT_TRUE(owner[0].loadSound(low));
     ASSERT_TRUE(owner[1].loadSound(low));
     owner[0].play();
-    sleepMs(100);
+    ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.1));
     ofSoundShutdown();
     EXPECT_FALSE(owner[0].getIsPlaying());
     owner[0].play();
@@ -301,7 +311,7 @@ TEST(SoundPlayer, ShutdownReleasesLivePlayersAndALaterLoadOpensTheDeviceAgain) {
     ofSoundPlayer later;
     ASSERT_TRUE(later.loadSound(high));
     later.play();
-    sleepMs(300);
+    ASSERT_TRUE(wave.waitUntilWritten(wave.secondsWritten(), 0.3));
     EXPECT_TRUE(later.getIsPlaying());
     ofSoundShutdown();
   }));

@@ -80,14 +80,25 @@ TEST(SoundStream, ToneInTheSinkArrivesAsStereoBuffersOf512Frames) {
   Recorder recorder;
   ofSoundStream stream;
   ASSERT_TRUE(stream.setup(&recorder, 0, 2, 44100, 512, 4));
-  // A fresh server takes a moment before the first recorded data arrives.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  // A fresh server takes a moment before the first recorded data arrives; the deadline is only
+  // reached by a failure, even on a loaded machine under the sanitizers.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (recorder.leftLevel.load() < 0.33f && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   stream.close();
   const int callsAtClose = recorder.calls.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The server goes on recording for a second stream: once it has had a few buffers, the
+  // closed stream would have had its share too had it kept running.
+  Recorder witness;
+  ofSoundStream witnessStream;
+  ASSERT_TRUE(witnessStream.setup(&witness, 0, 2, 44100, 512, 4));
+  const auto witnessDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (witness.calls.load() < 8 && std::chrono::steady_clock::now() < witnessDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  witnessStream.close();
+  ASSERT_GE(witness.calls.load(), 8) << "the server stopped recording";
 
   EXPECT_NEAR(recorder.leftLevel.load(), 0.5f / std::sqrt(2.0f), 0.05f);
   EXPECT_LT(recorder.rightLevel.load(), 0.01f);

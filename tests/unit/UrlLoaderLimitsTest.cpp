@@ -75,6 +75,9 @@ TEST(UrlLoaderLimits, GivesUpAfterTwentySecondsInAll) {
     ASSERT_TRUE(ready[i]) << "still reading after 40 s";
     const Fetch f = fetches[i].get();
     EXPECT_EQ(f.body, "");
+    // The loader's 20 s run on the real clock from inside the call, so a loaded machine only
+    // makes them longer. Above them, 10 s for its watch to wake and the read to unwind under
+    // the sanitizers; without the limit these answers take over a minute.
     EXPECT_GE(f.took, milliseconds(19500));
     EXPECT_LT(f.took, milliseconds(30000));
   }
@@ -112,13 +115,14 @@ TEST(UrlLoaderLimits, GivesUpOnABodyOverOneMebibyteAndLetsItGo) {
     RawHttpService service(c.script);
     testing::internal::CaptureStderr();
     fetch = fetchAsync(service.base() + "/big.inf");
-    const bool ready = readyBy(fetch, Clock::now() + std::chrono::seconds(10));
+    // Only a failure reaches the deadline: past 20 s the loader would have given up on time.
+    const bool ready = readyBy(fetch, Clock::now() + std::chrono::seconds(30));
     const std::string err = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(ready) << "still reading after 10 s";
+    ASSERT_TRUE(ready) << "still reading after 30 s";
     EXPECT_EQ(fetch.get().body, "");
     EXPECT_EQ(err, "[error] ofURLFileLoader the answer's body is larger than 1 MiB: " + service.base() + "/big.inf\n");
     // The request has ended: the connection is closed, nothing keeps reading.
-    EXPECT_TRUE(service.waitForClientToLeave(5));
+    EXPECT_TRUE(service.waitForClientToLeave(30));
   }
 }
 

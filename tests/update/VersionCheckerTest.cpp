@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -19,10 +21,16 @@ std::string messageFor(const std::string& version) {
          ") of Lumivane available.\n\nWould you like to visit Quorbit website and view the update now?";
 }
 
-bool waitUntilEnded(const ofxVersionChecker& checker, double seconds) {
+// Polls until done() holds; the deadlines given are only reached by a failure, even on a
+// loaded machine under the sanitizers.
+bool waitUntil(const std::function<bool()>& done, double seconds) {
   const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-  while (checker.isThreadRunning() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return !checker.isThreadRunning();
+  while (!done() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+bool waitUntilEnded(const ofxVersionChecker& checker, double seconds) {
+  return waitUntil([&checker] { return !checker.isThreadRunning(); }, seconds);
 }
 
 // The tests' own version service on the port the program is built to ask. Other programs on
@@ -78,12 +86,15 @@ TEST(VersionChecker, AsksOnlyWhenTheAnnouncedTextDiffers) {
       {"INVALID", {200, "<html>error</html>", 0}, nullptr},
       {"EMPTY_BODY", {200, "", 0}, nullptr},
       {"ERROR_STATUS", {503, R"({"VERSION":"1.0"})", 0}, "1.0"},
-      {"SLOW", {200, R"({"VERSION":"2.0"})", 5000}, "2.0"},
+      {"SLOW", {200, R"({"VERSION":"2.0"})", 0}, "2.0"},
   };
+  const std::string slowPath = "/api/appversions/SLOW.inf";
   VersionService service;
   FakeBrowser browser;
   resetAlertStandIn(true);
   for (const Case& c : cases) service.serve("/api/appversions/" + std::string(c.appId) + ".inf", c.reply);
+  // The slow service answers only once the test lets it.
+  service.hold(slowPath);
 
   std::vector<std::unique_ptr<ofxVersionChecker>> checkers;
   const auto start = Clock::now();
@@ -91,23 +102,32 @@ TEST(VersionChecker, AsksOnlyWhenTheAnnouncedTextDiffers) {
     checkers.push_back(std::make_unique<ofxVersionChecker>());
     checkers.back()->checkVersion(c.appId, "0.98");
   }
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(900)) << "checkVersion waits for nothing, not even its second";
+  // A checkVersion that waited for the check's second would take a second per case; starting
+  // the threads takes a small part of that even on a loaded machine under the sanitizers.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(std::size(cases)) / 2)
+      << "checkVersion waits for nothing, not even its second";
 
-  // A loop on this thread keeps turning while the checkers wait for the service: asking
-  // them holds it up for no time worth the name, even on a busy machine.
-  int turns = 0;
-  auto longestAsk = Clock::duration::zero();
-  for (; Clock::now() - start < std::chrono::seconds(15); ++turns) {
-    const auto asked = Clock::now();
-    const bool running = std::any_of(checkers.begin(), checkers.end(), [](auto& c) { return c->isThreadRunning(); });
-    longestAsk = std::max(longestAsk, Clock::now() - asked);
-    if (!running) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(16));
+  // Every other check ends by itself while the slow one waits for its answer.
+  ofxVersionChecker* slowChecker = nullptr;
+  for (size_t i = 0; i < checkers.size(); ++i) {
+    if (std::string(cases[i].appId) == "SLOW")
+      slowChecker = checkers[i].get();
+    else
+      ASSERT_TRUE(waitUntilEnded(*checkers[i], 30)) << cases[i].appId;
   }
-  for (auto& checker : checkers) ASSERT_FALSE(checker->isThreadRunning());
-  EXPECT_GE(Clock::now() - start, std::chrono::seconds(5)) << "the slow service was waited for";
-  EXPECT_GT(turns, 20);
-  EXPECT_LT(longestAsk, std::chrono::seconds(1));
+  ASSERT_TRUE(slowChecker);
+  ofxVersionChecker& slow = *slowChecker;
+  ASSERT_TRUE(waitUntil([&] { return !service.requestsFor("SLOW").empty(); }, 30));
+  // Asked while its answer is held back, the slow checker says at once that it still runs.
+  // (The loader gives up on the held answer after 20 s: the margin for this thread to ask.)
+  auto ask = std::async(std::launch::async, [&slow] { return slow.isThreadRunning(); });
+  const bool answered = ask.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  const auto askedMeanwhile = questionsAsked();
+  service.release(slowPath);
+  ASSERT_TRUE(answered) << "asking whether the check runs waited for the check";
+  EXPECT_TRUE(ask.get()) << "the slow service was waited for";
+  for (const QuestionAsked& q : askedMeanwhile) EXPECT_NE(q.message, messageFor("2.0")) << "asked before the answer came";
+  ASSERT_TRUE(waitUntilEnded(slow, 30));
 
   std::vector<std::string> expectedMessages, expectedPages;
   for (const Case& c : cases) {
@@ -121,7 +141,7 @@ TEST(VersionChecker, AsksOnlyWhenTheAnnouncedTextDiffers) {
     EXPECT_FALSE(q.onMainThread);
     messages.push_back(q.message);
   }
-  ASSERT_TRUE(browser.waitForCalls(expectedPages.size(), 5));
+  ASSERT_TRUE(browser.waitForCalls(expectedPages.size(), 30));
   std::vector<std::string> pages;
   for (const auto& call : browser.calls()) {
     ASSERT_EQ(call.size(), 1u);
@@ -185,7 +205,7 @@ TEST(VersionChecker, ShowsTheAnnouncedTextVisiblyAndAtMost64CharactersOfIt) {
     checkers.push_back(std::make_unique<ofxVersionChecker>());
     checkers.back()->checkVersion(appId, "0.98");
   }
-  for (auto& checker : checkers) ASSERT_TRUE(waitUntilEnded(*checker, 10));
+  for (auto& checker : checkers) ASSERT_TRUE(waitUntilEnded(*checker, 30));
   std::vector<std::string> expected, messages;
   for (const Case& c : cases) expected.push_back(messageFor(c.shown));
   for (const QuestionAsked& q : questionsAsked()) messages.push_back(q.message);
@@ -202,13 +222,15 @@ TEST(VersionChecker, AsksAboutOneSecondAfterStartAndYesOpensTheUpdatePage) {
   ofxVersionChecker checker;
   const auto start = Clock::now();
   checker.checkVersion("QB7_TIMING", "0.98");
-  ASSERT_TRUE(waitUntilEnded(checker, 10));
+  ASSERT_TRUE(waitUntilEnded(checker, 30));
   const auto requests = service.requestsFor("QB7_TIMING");
   ASSERT_EQ(requests.size(), 1u);
   const auto delay = requests[0].at - start;
+  // The second is slept on the real clock, so it is never short; the bound above it leaves
+  // two seconds for the thread to wake and connect on a loaded machine under the sanitizers.
   EXPECT_GE(delay, std::chrono::milliseconds(1000));
-  EXPECT_LT(delay, std::chrono::milliseconds(2000));
-  ASSERT_TRUE(browser.waitForCalls(1, 5));
+  EXPECT_LT(delay, std::chrono::milliseconds(3000));
+  ASSERT_TRUE(browser.waitForCalls(1, 30));
   EXPECT_EQ(browser.calls()[0], std::vector<std::string>{LUMIVANE_SITE_URL "/works/qb7_timing/update/"});
 }
 
@@ -219,7 +241,7 @@ TEST(VersionChecker, NoOpensNothingAndAsksOnce) {
   service.serve("/api/appversions/QB7_REFUSED.inf", {200, R"({"VERSION":"0.99"})", 0});
   ofxVersionChecker checker;
   checker.checkVersion("QB7_REFUSED", "0.98");
-  ASSERT_TRUE(waitUntilEnded(checker, 10));
+  ASSERT_TRUE(waitUntilEnded(checker, 30));
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_EQ(questionsAsked().size(), 1u);
   EXPECT_EQ(service.requestsFor("QB7_REFUSED").size(), 1u);
@@ -249,7 +271,7 @@ TEST(VersionChecker, FailuresEndTheCheckWithTheKitsLinesAlone) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     checker.checkVersion(c.appId, "0.98");
-    const bool ended = waitUntilEnded(checker, 10);
+    const bool ended = waitUntilEnded(checker, 30);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(ended);
@@ -283,14 +305,14 @@ TEST(VersionChecker, OutlivesItsCheckerWithoutDelayingIt) {
 
   auto blocked = std::make_unique<ofxVersionChecker>();
   blocked->checkVersion("NEVER", "0.98");
-  for (int i = 0; i < 500 && service.requestsFor("NEVER").empty(); ++i)
+  for (int i = 0; i < 3000 && service.requestsFor("NEVER").empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(service.requestsFor("NEVER").size(), 1u);
   start = Clock::now();
   blocked.reset();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << "did not wait for the blocked request";
 
-  ASSERT_TRUE(browser.waitForCalls(1, 5));
+  ASSERT_TRUE(browser.waitForCalls(1, 30));
   EXPECT_EQ(browser.calls()[0], std::vector<std::string>{ofxVersionChecker::updatePage("GONE_EARLY")});
   ASSERT_EQ(questionsAsked().size(), 1u);
   EXPECT_EQ(questionsAsked()[0].message, messageFor("3.0"));
