@@ -291,14 +291,20 @@ TEST(VersionChecker, OutlivesItsCheckerWithoutDelayingIt) {
   VersionService service;
   FakeBrowser browser;
   resetAlertStandIn(true);
-  service.serve("/api/appversions/GONE_EARLY.inf", {200, R"({"VERSION":"3.0"})", 1500});
+  // The reply is held back until the checker is gone; a destruction that waited for it
+  // would not return before the loader's own 20 s limit, far past the 10 s bounds below.
+  const std::string earlyPath = "/api/appversions/GONE_EARLY.inf";
+  service.serve(earlyPath, {200, R"({"VERSION":"3.0"})", 0});
+  service.hold(earlyPath);
   service.serve("/api/appversions/NEVER.inf", {200, "", -1});
 
   auto early = std::make_unique<ofxVersionChecker>();
   early->checkVersion("GONE_EARLY", "0.98");
+  ASSERT_TRUE(waitUntil([&] { return !service.requestsFor("GONE_EARLY").empty(); }, 30));
   auto start = Clock::now();
   early.reset();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << "did not wait for the slow reply";
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "did not wait for the slow reply";
+  service.release(earlyPath);
   // Reuse the freed memory, so that a thread still reading the checker would see junk.
   std::vector<std::unique_ptr<std::string>> junk;
   for (int i = 0; i < 100; ++i) junk.push_back(std::make_unique<std::string>(64, 'j'));
@@ -310,7 +316,7 @@ TEST(VersionChecker, OutlivesItsCheckerWithoutDelayingIt) {
   ASSERT_EQ(service.requestsFor("NEVER").size(), 1u);
   start = Clock::now();
   blocked.reset();
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000)) << "did not wait for the blocked request";
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(10)) << "did not wait for the blocked request";
 
   ASSERT_TRUE(browser.waitForCalls(1, 30));
   EXPECT_EQ(browser.calls()[0], std::vector<std::string>{ofxVersionChecker::updatePage("GONE_EARLY")});
