@@ -109,6 +109,17 @@ static bool coversItsInside(const vxDrag2DPlate& plate) {
   return true;
 }
 
+namespace {
+// The tile column or row that a coordinate in tiles falls in, cut to the grid's edges
+// before the cast: a vertex flung far off the canvas gives an edge tile, not an undefined
+// int.
+int tileAt(float tiles, int count) {
+  if (!(tiles > -1)) return -1;
+  if (!(tiles < count)) return count;
+  return static_cast<int>(tiles);
+}
+}  // namespace
+
 void testApp::coverTiles(const vxDrag2DPlate& plate) {
   const int cols = static_cast<int>(canvasWidth) / tileSize;
   const int rows = static_cast<int>(sceneHeight) / tileSize;
@@ -118,10 +129,10 @@ void testApp::coverTiles(const vxDrag2DPlate& plate) {
   edgeTiles.assign(size_t(cols) * rows, 0);
   for (size_t k = 0; k + 1 < edge.size(); k += 2) {
     float ax = v[2 * edge[k]], ay = v[2 * edge[k] + 1], bx = v[2 * edge[k + 1]], by = v[2 * edge[k + 1] + 1];
-    int c0 = std::max(0, static_cast<int>(std::floor((std::min(ax, bx) - 1) / tileSize)));
-    int c1 = std::min(cols - 1, static_cast<int>(std::floor((std::max(ax, bx) + 1) / tileSize)));
-    int r0 = std::max(0, static_cast<int>(std::floor((std::min(ay, by) - 1) / tileSize)));
-    int r1 = std::min(rows - 1, static_cast<int>(std::floor((std::max(ay, by) + 1) / tileSize)));
+    int c0 = std::max(0, tileAt(std::floor((std::min(ax, bx) - 1) / tileSize), cols));
+    int c1 = std::min(cols - 1, tileAt(std::floor((std::max(ax, bx) + 1) / tileSize), cols));
+    int r0 = std::max(0, tileAt(std::floor((std::min(ay, by) - 1) / tileSize), rows));
+    int r1 = std::min(rows - 1, tileAt(std::floor((std::max(ay, by) + 1) / tileSize), rows));
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) edgeTiles[size_t(r) * cols + c] = 1;
   }
@@ -136,8 +147,8 @@ void testApp::coverTiles(const vxDrag2DPlate& plate) {
     }
     std::sort(edgeCrossings.begin(), edgeCrossings.end());
     for (size_t k = 0; k + 1 < edgeCrossings.size(); k += 2) {
-      int c0 = std::max(0, static_cast<int>(std::ceil(edgeCrossings[k] / tileSize - 0.5f)));
-      int c1 = std::min(cols - 1, static_cast<int>(std::floor(edgeCrossings[k + 1] / tileSize - 0.5f)));
+      int c0 = std::max(0, tileAt(std::ceil(edgeCrossings[k] / tileSize - 0.5f), cols));
+      int c1 = std::min(cols - 1, tileAt(std::floor(edgeCrossings[k + 1] / tileSize - 0.5f), cols));
       for (int c = c0; c <= c1; ++c) {
         size_t tile = size_t(r) * cols + c;
         if (!edgeTiles[tile]) coveredTiles[tile] = 1;
@@ -171,10 +182,10 @@ void testApp::sortOutHiddenTriangles() {
       // covered, or when they lie off the canvas.
       bool hidden = x1 + 1 < 0 || y1 + 1 < 0 || x0 - 1 > canvasWidth || y0 - 1 > sceneHeight;
       if (!hidden && x0 == x0 && x1 == x1 && y0 == y0 && y1 == y1) {
-        int c0 = std::max(0, static_cast<int>(std::floor((x0 - 1) / tileSize)));
-        int c1 = std::min(cols - 1, static_cast<int>(std::floor((x1 + 1) / tileSize)));
-        int r0 = std::max(0, static_cast<int>(std::floor((y0 - 1) / tileSize)));
-        int r1 = std::min(rows - 1, static_cast<int>(std::floor((y1 + 1) / tileSize)));
+        int c0 = std::max(0, tileAt(std::floor((x0 - 1) / tileSize), cols));
+        int c1 = std::min(cols - 1, tileAt(std::floor((x1 + 1) / tileSize), cols));
+        int r0 = std::max(0, tileAt(std::floor((y0 - 1) / tileSize), rows));
+        int r1 = std::min(rows - 1, tileAt(std::floor((y1 + 1) / tileSize), rows));
         hidden = true;
         for (int r = r0; r <= r1 && hidden; ++r)
           for (int c = c0; c <= c1 && hidden; ++c) hidden = coveredTiles[size_t(r) * cols + c] != 0;

@@ -1,8 +1,12 @@
 #include "ofAppGlutWindow.h"
 
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/keysym.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -18,6 +22,41 @@
 #include "ofXErrors.h"
 
 namespace {
+// Set by SIGTERM, SIGINT and SIGHUP (a session's logout, Ctrl-C, a closed terminal): the run
+// then ends at the next turn of the loop, as on Escape.
+volatile std::sig_atomic_t endSignalled = 0;
+
+void onEndSignal(int) { endSignalled = 1; }
+
+void handleEndSignals() {
+  struct sigaction action = {};
+  action.sa_handler = onEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// An Escape press that the X server has sent to the window but the loop has not yet
+// delivered. Looks without taking events from the queue.
+bool escapeQueued() {
+  Display* display = glfwGetX11Display();
+  if (display == nullptr) return false;
+  XSync(display, False);
+  struct Search {
+    KeyCode escape;
+    bool found;
+  } search{XKeysymToKeycode(display, XK_Escape), false};
+  XEvent event;
+  XCheckIfEvent(
+      display, &event,
+      [](Display*, XEvent* queued, XPointer data) -> Bool {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (queued->type == KeyPress && queued->xkey.keycode == s->escape) s->found = true;
+        return False;
+      },
+      reinterpret_cast<XPointer>(&search));
+  return search.found;
+}
 std::string lastGlfwError;
 
 void onGlfwError(int, const char* description) { lastGlfwError = description ? description : ""; }
@@ -102,6 +141,7 @@ void ofAppGlutWindow::setupOpenGL(int w, int h, int) {
 
 void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* runApp) {
   app = runApp;
+  handleEndSignals();
   app->setup();
   app->update();
 
@@ -114,6 +154,8 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* runApp) {
       turnStart = clock::now();
     }
     glfwPollEvents();
+    // Before the calls other threads queued, one of which may open a dialog.
+    if (endAsked()) finish(exitStatus);
     ofRunMainThreadCalls();
     ofGtkPumpEvents();
     if (!appResized) {
@@ -121,8 +163,7 @@ void ofAppGlutWindow::runAppViaInfiniteLoop(ofBaseApp* runApp) {
       glfwGetFramebufferSize(window, &fw, &fh);
       deliverResize(fw, fh);
     }
-    if (exitRequested) finish(exitStatus);
-    if (glfwWindowShouldClose(window)) finish(0);
+    if (endAsked()) finish(exitStatus);
     if (!firstTurn) app->update();
     drawFrame();
     firstTurn = false;
@@ -161,6 +202,12 @@ void ofAppGlutWindow::deliverInput(std::function<void()> event) {
   else
     heldInput.push_back(std::move(event));
 }
+
+bool ofAppGlutWindow::endAsked() const {
+  return exitRequested || endSignalled || (window != nullptr && glfwWindowShouldClose(window));
+}
+
+bool ofAppGlutWindow::quitAsked() const { return endAsked() || (window != nullptr && escapeQueued()); }
 
 void ofAppGlutWindow::requestExit(int status) {
   exitRequested = true;

@@ -37,6 +37,9 @@ public:
 
   // Ends the run after the current event: exit hook, the app deleted, process exit.
   void requestExit(int status);
+  // The run is to end: an exit requested, the window closed, an end signal, or an Escape
+  // press still waiting to be delivered.
+  bool quitAsked() const;
 
   // GLFW callbacks, public so the C callbacks can reach them. Keys and drops that come
   // before the app's first windowResized are held and delivered right after it, in order.
@@ -56,6 +59,8 @@ private:
   // sizes are given in (more of them than window coordinates on a scaled display).
   ofVec2f toFramebuffer(double x, double y) const;
   void drawFrame();
+  // The run ends at this turn: an exit requested, the window closed or an end signal.
+  bool endAsked() const;
   [[noreturn]] void finish(int status);
 
   GLFWwindow* window = nullptr;

@@ -36,6 +36,8 @@ void ofEndProcess(int status) {
   std::_Exit(status);
 }
 
+bool ofQuitAsked() { return runningWindow != nullptr && runningWindow->quitAsked(); }
+
 int ofGetWidth() { return runningWindow ? runningWindow->getWidth() : shapeWidth; }
 int ofGetHeight() { return runningWindow ? runningWindow->getHeight() : shapeHeight; }
 int ofGetScreenWidth() { return runningWindow ? runningWindow->getScreenWidth() : 0; }

@@ -19,6 +19,9 @@ void ofSetWindowPosition(int x, int y);
 void ofSetWindowTitle(const std::string& title);
 void ofSetFrameRate(int fps);
 void ofBackground(int r, int g, int b, int a = 255);
+// Once the user has asked the run to end (Escape, even one not yet delivered, the window
+// closed, SIGTERM, SIGINT or SIGHUP), no dialog opens and open modal dialogs give way.
+bool ofQuitAsked();
 // Runs after the app's exit: shuts the sound and image libraries down.
 void ofExitHook();
 // Ends the process once the app and the kit have shut down: output flushed, but no static

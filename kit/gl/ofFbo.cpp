@@ -184,6 +184,7 @@ void ofFbo::copyTo(ofFbo& target, int x, int y, int w, int h, int toX, int toY) 
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.fbo);
   // Same size, same format: a copy, without filtering or conversion.
   glBlitFramebuffer(x, y, x + w, y + h, toX, toY, toX + w, toY + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  ++target.passes;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
 }

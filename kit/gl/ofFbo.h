@@ -43,8 +43,8 @@ public:
   // target's colour texture. The frame buffer bindings stay as they were; the scissor
   // test, when on, limits the copy as it limits drawing.
   void copyTo(ofFbo& target, int x, int y, int w, int h, int toX, int toY);
-  // Counts allocations and begin() calls: while it reads the same, nothing was drawn into
-  // the buffer.
+  // Counts allocations, begin() calls and copies into the buffer: while it reads the same,
+  // nothing was drawn into it.
   unsigned long getPassCount() const;
 
   ofTexture& getTextureReference() override;

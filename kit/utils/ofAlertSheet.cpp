@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "ofAppRunner.h"
 #include "ofGtk.h"
 
 namespace {
@@ -34,7 +35,16 @@ void ofBeginAlertSheet(const std::string& headline, const std::string& body, con
     GtkWidget* button = gtk_dialog_add_button(GTK_DIALOG(dialog), ofGtkValidText(label).c_str(), code++);
     gtk_button_set_use_underline(GTK_BUTTON(button), FALSE);
   }
+  // Starting GTK and building the dialog take a while: an Escape pressed meanwhile is
+  // looked for last, just before the dialog comes on the screen.
+  gtk_widget_realize(dialog);
+  if (ofQuitAsked()) {
+    gtk_widget_destroy(dialog);
+    onEnd(OF_ALERT_CLOSED);
+    return;
+  }
   g_signal_connect_data(dialog, "response", G_CALLBACK(onResponse), new std::function<void(int)>(std::move(onEnd)),
                         deleteCallback, GConnectFlags(0));
   gtk_widget_show_all(dialog);
+  gdk_display_flush(gtk_widget_get_display(dialog));
 }

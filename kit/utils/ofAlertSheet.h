@@ -13,6 +13,7 @@ constexpr int OF_ALERT_CLOSED = 0;
 // Main thread. Shows the alert with headline and body as plain text (no markup, nothing
 // formatted; invalid UTF-8 shows as replacement characters) and the buttons left to right,
 // and returns at once. onEnd runs once on the main thread, inside ofGtkPumpEvents, when the
-// alert ends; when GTK cannot start it runs before this call returns, with OF_ALERT_CLOSED.
+// alert ends; when GTK cannot start, or the run is ending, it runs before this call returns,
+// with OF_ALERT_CLOSED.
 void ofBeginAlertSheet(const std::string& headline, const std::string& body, const std::vector<std::string>& buttons,
                        std::function<void(int returnCode)> onEnd);

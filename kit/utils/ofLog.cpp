@@ -15,16 +15,64 @@ const char* levelName(ofLogLevel level) {
   return "notice";
 }
 
-// Outside text (paths, addresses, library messages) may hold control characters; escaped,
-// each message stays one line and the text can still be told apart byte for byte.
+// The code point of the well-formed UTF-8 character at text[at] and its length in bytes;
+// length 0 when the byte there starts none (stray, overlong, surrogate, past U+10FFFF, cut).
+struct Utf8Unit {
+  char32_t point = 0;
+  size_t length = 0;
+};
+
+Utf8Unit utf8At(const std::string& text, size_t at) {
+  const unsigned char c = static_cast<unsigned char>(text[at]);
+  if (c < 0x80) return {c, 1};
+  // The lead byte gives the length, its own bits of the code point, and the least code
+  // point that needs that length (anything below is an overlong form).
+  size_t length = 0;
+  char32_t point = 0, least = 0;
+  if (c >= 0xc2 && c <= 0xdf) {
+    length = 2;
+    point = c & 0x1f;
+    least = 0x80;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    length = 3;
+    point = c & 0x0f;
+    least = 0x800;
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    length = 4;
+    point = c & 0x07;
+    least = 0x10000;
+  } else {
+    return {};
+  }
+  if (at + length > text.size()) return {};
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xc0) != 0x80) return {};
+    point = point << 6 | (next & 0x3f);
+  }
+  if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return {};
+  return {point, length};
+}
+
+// Characters that are valid but would break the line or turn the words around it: the C1
+// controls (NEL among them), the line and paragraph separators, and the direction marks,
+// embeddings, overrides and isolates.
+bool shownEscaped(char32_t point) {
+  return (point >= 0x80 && point <= 0x9f) || point == 0x2028 || point == 0x2029 || point == 0x061c ||
+         point == 0x200e || point == 0x200f || (point >= 0x202a && point <= 0x202e) ||
+         (point >= 0x2066 && point <= 0x2069);
+}
+
+// Outside text (paths, addresses, library messages, a service's answer) may hold control
+// characters, direction controls or bytes that are not UTF-8: escaped, each message stays
+// one line, reads in the order it is written, and can still be told apart byte for byte.
 std::string escaped(const std::string& text) {
   static const char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    const unsigned char third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
+    const Utf8Unit unit = utf8At(text, i);
     if (c == '\\') {
       out += "\\\\";
     } else if (c == '\n') {
@@ -33,23 +81,17 @@ std::string escaped(const std::string& text) {
       out += "\\r";
     } else if (c == '\t') {
       out += "\\t";
-    } else if (c < 0x20 || c == 0x7f) {
+    } else if (c < 0x20 || c == 0x7f || unit.length == 0) {
       out += "\\x";
       out += hex[c >> 4];
       out += hex[c & 15];
-    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
-      // UTF-8 of the C1 controls U+0080 to U+009F, NEL among them.
-      out += "\\u00";
-      out += hex[next >> 4];
-      out += hex[next & 15];
-      ++i;
-    } else if (c == 0xe2 && next == 0x80 && (third == 0xa8 || third == 0xa9)) {
-      // UTF-8 of the line and paragraph separators U+2028 and U+2029.
-      out += third == 0xa8 ? "\\u2028" : "\\u2029";
-      i += 2;
+    } else if (shownEscaped(unit.point)) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(unit.point >> shift) & 15];
     } else {
-      out += static_cast<char>(c);
+      out.append(text, i, unit.length);
     }
+    i += unit.length == 0 ? 1 : unit.length;
   }
   return out;
 }

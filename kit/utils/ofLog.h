@@ -1,8 +1,9 @@
 #pragma once
 // Logging: one line per message, "[" module ":" level "] " text, module left out for "OF".
 // Verbose, notice and warning go to standard output; error and fatal error to standard error.
-// Control characters in the module or text are printed escaped (\n, \t, \x1b, \u0085 ...),
-// and a backslash as \\, so that one message is always one line.
+// Control characters, direction controls and bytes that are not UTF-8 in the module or text
+// are printed escaped (\n, \t, \x1b, \u0085, \u202e, \xff ...), and a backslash as \\, so
+// that one message is always one line and outside text cannot reorder the words around it.
 #include <sstream>
 #include <string>
 

@@ -2,6 +2,7 @@
 
 #include <gtk/gtk.h>
 
+#include "ofAppRunner.h"
 #include "ofGtk.h"
 #include "ofLog.h"
 #include "ofMainThread.h"
@@ -25,8 +26,13 @@ void closeDialog(GtkWidget* dialog) {
   ofGtkPumpEvents();
 }
 
-// A dialog can be shown: on the main thread, with GTK running. Logs why not as caller.
+// A dialog can be shown: the run is not ending, on the main thread, with GTK running. Logs
+// why not as caller.
 bool canShowDialog(const char* caller) {
+  if (ofQuitAsked()) {
+    ofLogNotice(caller) << "the program is ending; no dialog shown";
+    return false;
+  }
   if (!ofIsMainThread()) {
     ofLogError(caller) << "called off the main thread; no dialog shown";
     return false;
@@ -36,6 +42,29 @@ bool canShowDialog(const char* caller) {
     return false;
   }
   return true;
+}
+
+// Cancels every dialog on the screen once the run is to end, so that a modal one (and the
+// file chooser's question over it) gives way to a SIGTERM as it does to its own Escape.
+gboolean cancelWhenEnding(gpointer) {
+  if (!ofQuitAsked()) return G_SOURCE_CONTINUE;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w != nullptr; w = w->next)
+    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
+  g_list_free(windows);
+  return G_SOURCE_CONTINUE;
+}
+
+// The dialog's answer, or GTK_RESPONSE_NONE when the run came to its end while it was being
+// built and so it was never shown.
+gint runDialog(GtkWidget* dialog) {
+  gtk_widget_realize(dialog);
+  if (ofQuitAsked()) return GTK_RESPONSE_NONE;
+  const guint watch = g_timeout_add(100, cancelWhenEnding, nullptr);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  g_source_remove(watch);
+  return response;
 }
 
 }  // namespace
@@ -54,7 +83,7 @@ ofFileDialogResult ofSystemSaveDialog(std::string defaultName, std::string messa
   gtk_file_chooser_set_current_name(chooser, defaultName.c_str());
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
 
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+  if (runDialog(dialog) == GTK_RESPONSE_ACCEPT) {
     gchar* path = gtk_file_chooser_get_filename(chooser);
     if (path != nullptr) {
       gchar* name = g_path_get_basename(path);
@@ -88,6 +117,6 @@ void ofSystemAlertDialog(std::string errorMessage) {
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-  gtk_dialog_run(GTK_DIALOG(dialog));
+  if (runDialog(dialog) == GTK_RESPONSE_NONE) ofLogError("ofSystemAlertDialog") << errorMessage;
   closeDialog(dialog);
 }

@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import signal
 import sys
 import tempfile
 import time
@@ -26,12 +27,15 @@ def wait_for_file(path, timeout=10):
     return os.path.exists(path)
 
 
-class SaveTest(unittest.TestCase):
+class SaveFixture(unittest.TestCase):
+    def program_env(self):
+        return {}
+
     def setUp(self):
         self.x = XServer(1920, 1080)
         os.environ["DISPLAY"] = self.x.display
-        self.out = tempfile.mkdtemp(prefix="lumivane-save-")
-        self.program = Program(self.x)
+        self.out = os.path.realpath(tempfile.mkdtemp(prefix="lumivane-save-"))
+        self.program = Program(self.x, extra_env=self.program_env())
         self.wid = self.program.window()
         # The window is centred on the screen, so it always covers the screen's centre.
         close_info_view(self.x, (960, 540))
@@ -53,6 +57,8 @@ class SaveTest(unittest.TestCase):
         self.program.key(self.wid, "s")
         return save_dialog.wait_for_dialog(TITLE, pid=self.program.proc.pid, timeout=30)
 
+
+class SaveTest(SaveFixture):
     def test_a_plate_pushed_across_the_slit_is_recorded_and_saved_beside_the_canvas(self):
         drag_mouse(self.x, self.at(0.1, 0.9), self.at(0.12, 0.9))  # turn the scene a little
         picture = write_solid_png(os.path.join(self.out, "m.png"), (200, 150), MAGENTA)
@@ -133,6 +139,42 @@ class SaveTest(unittest.TestCase):
         self.assertEqual(self.program.wait(), 0)
         self.assertFalse(os.path.exists(os.path.join(self.program.workdir, "quorbit.png")))
         self.assertEqual(os.listdir(self.out), [])
+
+
+class EndSignalWhileSavingTest(SaveFixture):
+    """A session's logout sends SIGTERM: the program ends as Escape ends it, and leaves no
+    half-written file. Writes into the save's folder go slowly here, so that the signal
+    comes while the picture is being written."""
+
+    def program_env(self):
+        self.started = self.out + ".started"
+        return {"LD_PRELOAD": os.environ["LUMIVANE_SLOW_WRITE"], "LUMIVANE_SLOW_FOLDER": self.out,
+                "LUMIVANE_SLOW_STARTED": self.started}
+
+    def tearDown(self):
+        super().tearDown()
+        if os.path.exists(self.started):
+            os.remove(self.started)
+
+    def test_sigterm_while_the_picture_is_written_finishes_the_save_and_ends_the_program(self):
+        dialog = self.press_s()
+        path = os.path.join(self.out, "b.png")
+        save_dialog.choose(dialog, path)
+        self.assertTrue(wait_for_file(self.started, timeout=30), "the picture is being written")
+        self.program.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.program.wait(60), 0, self.program.stderr())
+        self.assertEqual(os.listdir(self.out), ["b.png"], "the save is whole, and nothing else is left")
+        with Image.open(path) as image:
+            image.load()
+            self.assertEqual((image.format, image.size, image.mode), ("PNG", (2880, 1080), "RGBA"))
+
+    def test_sigterm_while_the_chooser_is_open_ends_the_program_and_writes_nothing(self):
+        dialog = self.press_s()
+        self.assertIsNotNone(dialog)
+        self.program.proc.send_signal(signal.SIGTERM)
+        self.assertEqual(self.program.wait(30), 0, self.program.stderr())
+        self.assertEqual(os.listdir(self.out), [])
+        self.assertFalse(os.path.exists(os.path.join(self.program.workdir, "quorbit.png")))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 Escape to quit, a clear message without a display, and damaged assets survived."""
 
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -38,6 +39,16 @@ class WindowTest(unittest.TestCase):
         self.assertTrue(os.path.getsize(shot) > 0)
         p.key(wid, "Escape")
         self.assertEqual(p.wait(), 0)
+
+    def test_a_logout_an_interrupt_or_a_closed_terminal_ends_the_program_as_escape_does(self):
+        for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+            with self.subTest(signal=name):
+                p = self.start()
+                p.window()
+                p.proc.send_signal(getattr(signal, name))
+                self.assertEqual(p.wait(30), 0, p.stderr())
+                for sign in ("Sanitizer", "runtime error", "terminate called", "Segmentation"):
+                    self.assertNotIn(sign, p.stderr())
 
     def test_missing_and_corrupt_pictures_are_logged_and_the_loop_goes_on(self):
         def damage(data):

@@ -193,6 +193,18 @@ TEST_F(GlTest, FboEndBringsBackTheTargetViewportAndMatrices) {
   EXPECT_EQ(pixelAt(pixels, 31, 31), blue);
 }
 
+// What draws into a buffer counts as a pass into it, a copy among them: a cached buffer
+// (the canvas) is drawn again when its count moved.
+TEST_F(GlTest, ACopyIntoAnFboCountsAsAPassIntoItAndNotIntoItsSource) {
+  ofFbo from, to;
+  from.allocate(fboSettings(64, 64));
+  to.allocate(fboSettings(64, 64));
+  const unsigned long fromBefore = from.getPassCount(), toBefore = to.getPassCount();
+  from.copyTo(to, 0, 0, 64, 64, 0, 0);
+  EXPECT_NE(to.getPassCount(), toBefore);
+  EXPECT_EQ(from.getPassCount(), fromBefore);
+}
+
 TEST_F(GlTest, AnFboOfNoSizeDoesNothing) {
   for (ofFbo::Settings settings : {fboSettings(0, 0), fboSettings(0, 100), fboSettings(100, 0, 4)}) {
     ofFbo fbo;

@@ -326,6 +326,23 @@ TEST_F(StageFramePath, EveryChangeSinceTheLastFrameShowsOnTheCanvas) {
   }
 }
 
+// A vertex flung far off the canvas, past where a float still fits an int, hides nothing
+// it does not cover: the canvas is what drawing every triangle gives. The opaque plate on
+// top covers what lies under it, and the soft one below must still show beside it.
+TEST_F(StageFramePath, VerticesFarOffTheCanvasHideNothingTheyDoNotCover) {
+  std::string opaque = opaquePicture();
+  std::string soft = softPicture();
+  for (float far : {1e20f, -1e20f, 3e10f, -3e10f}) {
+    SCOPED_TRACE(far);
+    app->plates = {plate(soft, 420, 520, -0.3f), plate(opaque, 400, 500, 0.1f)};
+    for (ImageSet& entry : app->plates) entry.plate.drawVerts[0] = far;
+    ReferenceFrame reference;
+    app->renderCanvas();
+    reference.run(*app);
+    EXPECT_EQ(firstDifference(app->canvasFbo, reference.canvas), "");
+  }
+}
+
 // Fire and smoke as each sprite drew itself: a particle's own run, and for the fire a
 // turned texture quad per crossed row.
 void referenceFireAndSmoke(testApp& app, vxPerticleSystem& smoke) {

@@ -6,16 +6,23 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "ofAlertSheet.h"
 #include "ofAppRunner.h"
 #include "ofBaseApp.h"
+#include "ofMainThread.h"
+#include "ofSystemUtils.h"
 
 // After the kit, which brings GLEW's GL headers.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -168,6 +175,56 @@ TEST_F(WindowEvents, OnAScaledDisplayMouseAndDropPositionsAreInFramebufferPixels
               recordPattern(" resize 320x240, moved 21,40, pressed 21,40 0, dragged 100,120 0, released 100,120 0, "
                             "drop /tmp/x.png at 100.000000,120.000000, moved 125,125, "
                             "drop /tmp/x.png at 125.000000,125.000000, moved 10,20, press 27"));
+}
+
+// An Escape press on its way to the window: sent by the X server, not yet taken by the loop.
+void sendEscapeToTheWindow() {
+  Display* display = glfwGetX11Display();
+  XKeyEvent key = {};
+  key.type = KeyPress;
+  key.display = display;
+  key.window = glfwGetX11Window(glfwGetCurrentContext());
+  key.root = DefaultRootWindow(display);
+  key.keycode = XKeysymToKeycode(display, XK_Escape);
+  key.same_screen = True;
+  XSendEvent(display, key.window, True, KeyPressMask, reinterpret_cast<XEvent*>(&key));
+  XFlush(display);
+}
+
+// Exits with code when the check fails, so that the test names what went wrong.
+void require(bool check, int code) {
+  if (!check) std::_Exit(code);
+}
+
+TEST_F(WindowEvents, OnceEscapeEndsTheRunNoQueuedCallRunsAndNoDialogOpens) {
+  // A call another thread queued (the update check's question) before the loop ends.
+  EXPECT_EXIT(runRecorded(nothing, [](ofAppGlutWindow&) { ofCallOnMainThread([] { std::_Exit(4); }); }),
+              testing::ExitedWithCode(0), recordPattern(" resize 320x240, press 27"));
+
+  // A dialog asked for while an Escape press is still on its way to the loop.
+  EXPECT_EXIT(runRecorded(nothing,
+                          [](ofAppGlutWindow&) {
+                            require(!ofQuitAsked(), 5);
+                            sendEscapeToTheWindow();
+                            require(ofQuitAsked(), 6);
+                            int ended = -1;
+                            ofBeginAlertSheet("Asked too late", "", {"NO", "YES"}, [&ended](int code) { ended = code; });
+                            require(ended == OF_ALERT_CLOSED, 7);
+                            // A modal dialog that opened would hold the run until the alarm.
+                            require(!ofSystemSaveDialog("a.png", "Not shown").bSuccess, 8);
+                          }),
+              testing::ExitedWithCode(0), recordPattern(" resize 320x240, press 27"));
+
+  // SIGTERM, SIGINT and SIGHUP ask the run to end as well.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EXIT(runRecorded(nothing,
+                            [signal](ofAppGlutWindow&) {
+                              std::raise(signal);
+                              require(ofQuitAsked(), 9);
+                            }),
+                testing::ExitedWithCode(0), recordPattern(" resize 320x240, press 27"))
+        << "signal " << signal;
+  }
 }
 
 }  // namespace

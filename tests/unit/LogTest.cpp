@@ -53,8 +53,20 @@ TEST(Log, ControlCharactersInOutsideTextAreEscapedSoEachMessageIsOneLine) {
       {"separators \xe2\x80\xa8 \xe2\x80\xa9", "separators \\u2028 \\u2029"},
       // Printable text outside ASCII stays as it is.
       {"zweites Bild \xc3\xbc \xc2\xa0 \xe2\x80\xa6 \xc5\xa4.png", "zweites Bild \xc3\xbc \xc2\xa0 \xe2\x80\xa6 \xc5\xa4.png"},
-      // Bytes that are no UTF-8 are a path's own; only control characters are changed.
-      {"raw \xc2 \xe2\x80 \xff", "raw \xc2 \xe2\x80 \xff"},
+      // Direction controls, which would reorder the words around them, each as its escape.
+      {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad\xe2\x80\xae", "\\u202a\\u202b\\u202c\\u202d\\u202e"},
+      {"\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9", "\\u2066\\u2067\\u2068\\u2069"},
+      {"marks \xe2\x80\x8e \xe2\x80\x8f \xd8\x9c", "marks \\u200e \\u200f \\u061c"},
+      {"/tmp/gpj.\xe2\x80\xae" "evil.png", "/tmp/gpj.\\u202eevil.png"},
+      // Bytes that are no UTF-8 show as escapes: a stray C1 byte is a line break (0x85) or
+      // an escape sequence (0x9b) to a Latin-1 terminal.
+      {"raw \x85 \x9b[2J \x80\x9f", "raw \\x85 \\x9b[2J \\x80\\x9f"},
+      {"cut \xc2 \xe2\x80 end \xff \xfe", "cut \\xc2 \\xe2\\x80 end \\xff \\xfe"},
+      // Overlong forms, surrogates and code points past U+10FFFF are no UTF-8 either.
+      {"\xc0\xaf \xe0\x80\xaf \xed\xa0\x80 \xf4\x90\x80\x80", "\\xc0\\xaf \\xe0\\x80\\xaf \\xed\\xa0\\x80 \\xf4\\x90\\x80\\x80"},
+      // Text in other scripts, right-to-left ones among them, stays as it is.
+      {"\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x8e\x9e \xd0\x9f\xd1\x80\xd0\xb8",
+       "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xe4\xbd\xa0\xe5\xa5\xbd \xf0\x9f\x8e\x9e \xd0\x9f\xd1\x80\xd0\xb8"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ofLogLine(OF_LOG_ERROR, "ofImage", c.text), std::string("[ofImage:error] ") + c.shown);

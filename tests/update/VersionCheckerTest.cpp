@@ -193,8 +193,15 @@ TEST(VersionChecker, ShowsTheAnnouncedTextVisiblyAndAtMost64CharactersOfIt) {
       {"a\tb\rc\x1b" "d\x7f" "e\x01", "a\\tb\\rc\\x1bd\\x7fe\\x01"},
       {"back\\slash", "back\\\\slash"},
       {"\xc2\x85|\xe2\x80\xa8|\xe2\x80\xa9", "\\u0085|\\u2028|\\u2029"},
-      {"0.9\xff|\xc3|\xed\xa0\x80", "0.9\xff|\xc3|\xed\xa0\x80"},
+      // Bytes that are no UTF-8 (a stray C1 byte, a cut character, a surrogate) show as escapes.
+      {"0.9\xff|\xc3|\xed\xa0\x80|\x85\x9b", "0.9\\xff|\\xc3|\\xed\\xa0\\x80|\\x85\\x9b"},
+      // A direction control would turn the question's own words around.
+      {"1.0\xe2\x80\xae.etadpu ytiruces lacitirc", "1.0\\u202e.etadpu ytiruces lacitirc"},
+      {"1\xe2\x81\xa7.0\xe2\x80\x8f", "1\\u2067.0\\u200f"},
       {"\xe2\x82\xac\xf0\x9f\x98\x80\xe4\xb8\xad", "\xe2\x82\xac\xf0\x9f\x98\x80\xe4\xb8\xad"},
+      // Right-to-left scripts and others show as they are.
+      {"\xd9\xa1.\xd9\xa0 \xd7\x92\xd7\xa8\xd7\xa1\xd7\x94 \xd0\xb2\xd0\xb5\xd1\x80\xd1\x81\xd0\xb8\xd1\x8f",
+       "\xd9\xa1.\xd9\xa0 \xd7\x92\xd7\xa8\xd7\xa1\xd7\x94 \xd0\xb2\xd0\xb5\xd1\x80\xd1\x81\xd0\xb8\xd1\x8f"},
   };
   VersionService service;
   resetAlertStandIn(false);
