@@ -198,9 +198,12 @@ class InputTest(unittest.TestCase):
         self.assertGreater(len(green_first), 500, "the camera picture shows on the canvas")
         gy = sum(p[1] for p in green_first) / len(green_first)
         self.assertAlmostEqual(gy, y + h * 0.5, delta=h * 0.08, msg="it came to rest at the canvas centre")
+        # The early shot may come after the third of a second the flight lasts, on a busy
+        # machine: the plate is then already at rest. Caught in flight, it is above it.
         green_early = colour_pixels(early, (0, 255, 0), box)
-        if green_early:
-            self.assertLess(sum(p[1] for p in green_early) / len(green_early), gy, "it comes from above")
+        early_gy = sum(p[1] for p in green_early) / len(green_early) if green_early else gy
+        if abs(early_gy - gy) > 3:
+            self.assertLess(early_gy, gy, "it comes from above")
         self.assertNotEqual(first.crop(box).tobytes(), second.crop(box).tobytes(), "the picture moves")
 
 

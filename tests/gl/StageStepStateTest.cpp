@@ -90,8 +90,9 @@ protected:
     app->addCameraPlate();
     ASSERT_EQ(app->plates.size(), 3u);
     // Frames on the held clock until the camera plate has landed and the camera's first frame
-    // has come; the camera runs on its own, so it has a deadline that only a failure reaches.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    // has come; the camera runs on its own, so it has a deadline that only a failure reaches
+    // (a frame of the sanitizer build on a machine loaded six times over takes a second).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while ((app->plates[2].movingIn || app->cameraGrabber.getTextureReference().getWidth() == 0) &&
            std::chrono::steady_clock::now() < deadline) {
       clock.advance(1.0f / 60);

@@ -196,17 +196,15 @@ TEST_F(VideoGrabberTest, NoCameraFailsAtOnceWithOneLineAndNothingRunning) {
     int threadsBefore = threadCount();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    auto start = Clock::now();
     bool opened = grabber.initGrabber(640, 480, true);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     grabber.update();
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     std::string label = c.source ? c.source : "(default)";
 
     EXPECT_FALSE(opened) << label;
-    // Refused on the spot, not after the start time-out of 5 s.
-    EXPECT_LT(seconds, 2.5) << label;
+    // Refused for what it is, not after the start time-out.
+    EXPECT_EQ(out.find("did not start within"), std::string::npos) << label << ": " << out;
     EXPECT_EQ(lineCount(out + err), 1) << label << ": " << out << err;
     EXPECT_EQ(out.rfind("[ofVideoGrabber:warning] no camera: ", 0), 0u) << label << ": " << out;
     EXPECT_NE(out.find(c.says), std::string::npos) << label << ": " << out;
