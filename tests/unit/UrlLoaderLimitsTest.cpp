@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -12,9 +13,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -86,8 +90,9 @@ bool bringUpLoopback() {
 // A network of the process's own with only its loopback, whose names are looked up in
 // /etc/hosts and then at a name server on 127.0.0.1 alone, so that no query leaves the
 // machine. With nameServer a socket there takes the queries and never answers; without it
-// each query is refused. The resolver waits 30 s for each of 5 tries, far past the loader's
-// 20 s. For a child process, whose only thread this is. "" once entered, else why not.
+// each query is refused. The resolver waits 25 s for each of 2 tries: 50 s in all, well past
+// the loader's 20 s. For a child process, whose only thread this is. "" once entered, else
+// why not.
 std::string enterPrivateNetwork(const TempDir& dir, bool nameServer) {
   const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
   if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
@@ -100,7 +105,7 @@ std::string enterPrivateNetwork(const TempDir& dir, bool nameServer) {
   if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("mounts not private");
   if (!bringUpLoopback()) return failed("no loopback");
   std::string why = cover(dir, "/etc/nsswitch.conf", "hosts: files dns\n");
-  if (why.empty()) why = cover(dir, "/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n");
+  if (why.empty()) why = cover(dir, "/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:25 attempts:2\n");
   if (!why.empty() || !nameServer) return why;
   // Open until the child ends; the queries wait in it unread.
   const int server = socket(AF_INET, SOCK_DGRAM, 0);
@@ -110,6 +115,11 @@ std::string enterPrivateNetwork(const TempDir& dir, bool nameServer) {
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return failed("no name server socket");
   return "";
+}
+
+std::size_t threadCount() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
 }
 
 // The exit code of a child that could not enter its own network.
@@ -160,18 +170,21 @@ TEST(UrlLoaderLimits, GivesUpAfterTwentySecondsInAll) {
 }
 
 // The 20 s hold from the name lookup on: a name server that never answers ends the request
-// with the time-out line, and one that is not there with the lookup's own line.
+// with the time-out line, and one that is not there with the lookup's own line. A lookup
+// left behind ends by itself later, with the request long gone.
 TEST(UrlLoaderLimits, TheNameLookupIsWithinTheTwentySeconds) {
   const std::string host = "updates.lumivane.invalid";
   const std::string address = "http://" + host + ":8080/api/appversions/QB7_LUMIVANE.inf";
   struct Case {
     const char* name;
     bool nameServer;
-    std::string linePrefix, lineEnd;
+    std::string line;
   };
   const Case cases[] = {
-      {"never answers", true, "[error] ofURLFileLoader time-out: no whole answer within 20 s from " + address + "\n", ""},
-      {"not there", false, "[error] ofURLFileLoader cannot look up " + host + " (", "): " + address + "\n"},
+      {"never answers", true, "[error] ofURLFileLoader time-out: no whole answer within 20 s from " + address + "\n"},
+      // Every name server refused: a failure for now, in the resolver's words.
+      {"not there", false,
+       "[error] ofURLFileLoader cannot look up " + host + " (" + gai_strerror(EAI_AGAIN) + "): " + address + "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,22 +196,22 @@ TEST(UrlLoaderLimits, TheNameLookupIsWithinTheTwentySeconds) {
         std::fflush(nullptr);
         _exit(noPrivateNetwork);
       }
+      const std::size_t threads = threadCount();
       testing::internal::CaptureStderr();
       const auto start = Clock::now();
       EXPECT_EQ(ofLoadURL(address), "");
       const auto took = Clock::now() - start;
-      const std::string err = testing::internal::GetCapturedStderr();
-      EXPECT_EQ(err.rfind(c.linePrefix, 0), 0u) << err;
-      EXPECT_TRUE(err.size() >= c.linePrefix.size() + c.lineEnd.size() &&
-                  err.compare(err.size() - c.lineEnd.size(), c.lineEnd.size(), c.lineEnd) == 0)
-          << err;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
       // The 20 s run on the real clock from inside the call, so a loaded machine only adds
       // the wake of the waiting thread and the log line after them: 20 s more is ample even
-      // under the sanitizers. A lookup outside the 20 s takes minutes here.
+      // under the sanitizers. A lookup outside the 20 s takes 50 s here.
       EXPECT_LT(took, std::chrono::seconds(40));
-    }, 90);
+      const auto end = Clock::now() + std::chrono::seconds(90);
+      while (threadCount() > threads && Clock::now() < end) std::this_thread::sleep_for(milliseconds(50));
+      EXPECT_EQ(threadCount(), threads) << "the lookup's thread has not ended";
+    }, 150);
     if (child.finished && child.exitCode == noPrivateNetwork) GTEST_SKIP() << "no private network: " << child.output;
-    EXPECT_TRUE(child.finished) << "still looking up after 90 s\n" << child.output;
+    EXPECT_TRUE(child.finished) << "ended by a signal or still running after 150 s\n" << child.output;
     EXPECT_EQ(child.exitCode, 0) << child.output;
   }
 }
