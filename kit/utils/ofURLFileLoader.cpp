@@ -1,10 +1,10 @@
 #include "ofURLFileLoader.h"
 
+#include <netdb.h>
 #include <sys/socket.h>
 
 #include <Poco/Exception.h>
 #include <Poco/Net/Context.h>
-#include <Poco/Net/HTTPClientSession.h>
 #include <Poco/Net/HTTPRequest.h>
 #include <Poco/Net/HTTPResponse.h>
 #include <Poco/Net/NetSSL.h>
@@ -12,16 +12,22 @@
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/SocketAddress.h>
+#include <Poco/Net/SocketStream.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Timespan.h>
 #include <Poco/URI.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <istream>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "ofLog.h"
@@ -33,20 +39,22 @@ const std::chrono::seconds requestLimit(20);
 const std::size_t bodyLimit = 1024 * 1024;
 
 // Set up once: the system's certificate authorities, and a certificate that fails
-// verification refuses the connection (never a question on the console).
+// verification refuses the connection (never a question on the console). Strict, so that
+// the certificate's names are checked for every host: relaxed spares hosts on this machine,
+// and to know which those are looks the name up once more, where no deadline can stop it.
 Poco::Net::Context::Ptr clientContext() {
   static std::once_flag once;
   static Poco::Net::Context::Ptr context;
   std::call_once(once, [] {
     Poco::Net::initializeSSL();
     Poco::Net::SSLManager::InvalidCertificateHandlerPtr reject(new Poco::Net::RejectCertificateHandler(false));
-    context = new Poco::Net::Context(Poco::Net::Context::CLIENT_USE, "", Poco::Net::Context::VERIFY_RELAXED, 9, true);
+    context = new Poco::Net::Context(Poco::Net::Context::CLIENT_USE, "", Poco::Net::Context::VERIFY_STRICT, 9, true);
     Poco::Net::SSLManager::instance().initializeClient(nullptr, reject, context);
   });
   return context;
 }
 
-// The request's time in all: connection, answer head and body together.
+// The request's time in all: name lookup, connection, answer head and body together.
 class Deadline {
 public:
   Deadline() : end(Clock::now() + requestLimit) {}
@@ -63,7 +71,7 @@ public:
 
 // Ends the request at its deadline wherever it waits (TLS handshake, answer head, body):
 // shutting the connected socket down wakes any read or write blocked on it. Declared after
-// the session, so that the watch has ended before the session closes the descriptor.
+// the connection, so that the watch has ended before the connection closes the descriptor.
 class SocketWatch {
 public:
   SocketWatch(Deadline& deadline, int fd)
@@ -98,39 +106,141 @@ struct GaveUp {
 
 std::string timeoutReason(const std::string& url) { return "time-out: no whole answer within 20 s from " + url; }
 
+// What the lookup's thread leaves for the request; shared, so that the thread may finish
+// after the request has given up on it.
+struct Lookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  int error = 0;
+  sockaddr_storage address{};
+  socklen_t length = 0;
+};
+
+// The first address of the host, an IPv4 one where there is one (as Poco's own lookup
+// prefers). getaddrinfo cannot be interrupted, so it runs on a detached thread of its own
+// and the request waits for it only until the deadline; a lookup that goes on past it ends
+// whenever the name servers let it, touching only the shared state it keeps alive.
+Poco::Net::SocketAddress lookUp(const Poco::URI& uri, const Deadline& deadline, const std::string& url) {
+  auto lookup = std::make_shared<Lookup>();
+  std::thread([lookup, host = uri.getHost(), port = std::to_string(uri.getPort())] {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    std::lock_guard<std::mutex> lock(lookup->mutex);
+    lookup->error = error;
+    if (error == 0) {
+      const addrinfo* chosen = found;
+      for (const addrinfo* a = found; a != nullptr; a = a->ai_next)
+        if (a->ai_family == AF_INET) {
+          chosen = a;
+          break;
+        }
+      std::memcpy(&lookup->address, chosen->ai_addr, chosen->ai_addrlen);
+      lookup->length = chosen->ai_addrlen;
+      freeaddrinfo(found);
+    }
+    lookup->finished = true;
+    lookup->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  if (!lookup->done.wait_until(lock, deadline.end, [&lookup] { return lookup->finished; }))
+    throw GaveUp{timeoutReason(url)};
+  if (lookup->error != 0)
+    throw GaveUp{"cannot look up " + uri.getHost() + " (" + gai_strerror(lookup->error) + "): " + url};
+  return Poco::Net::SocketAddress(reinterpret_cast<const sockaddr*>(&lookup->address), lookup->length);
+}
+
+// Appends count bytes of the body, or those that come before the connection ends: false then.
+bool readBytes(std::istream& in, std::uint64_t count, std::string& body, const std::string& url) {
+  char buffer[16384];
+  while (count > 0) {
+    in.read(buffer, static_cast<std::streamsize>(std::min<std::uint64_t>(count, sizeof buffer)));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (body.size() + got > bodyLimit) throw GaveUp{"the answer's body is larger than 1 MiB: " + url};
+    body.append(buffer, got);
+    count -= got;
+    if (!in) return false;
+  }
+  return true;
+}
+
+// A line of the chunked framing without its line end; false when the connection ends first,
+// or the line is longer than any chunk's size and extensions need.
+bool readLine(std::istream& in, std::string& line) {
+  line.clear();
+  for (int c = in.get(); c != '\n'; c = in.get()) {
+    if (c == std::char_traits<char>::eof() || line.size() == 4096) return false;
+    line += static_cast<char>(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// Each chunk is a line with its size in hex (extensions may follow after ';' or a blank),
+// the bytes, a line end; the body ends at a chunk of size 0, whose trailer is not needed.
+bool readChunks(std::istream& in, std::string& body, const std::string& url) {
+  std::string line;
+  while (readLine(in, line)) {
+    const std::size_t digits = std::min(line.find_first_not_of("0123456789abcdefABCDEF"), line.size());
+    const bool sized = digits > 0 && digits <= 15;
+    if (!sized || (digits < line.size() && std::string_view(" \t;").find(line[digits]) == std::string_view::npos))
+      return false;
+    const std::uint64_t size = std::stoull(line.substr(0, digits), nullptr, 16);
+    if (size == 0) return true;
+    if (!readBytes(in, size, body, url) || !readLine(in, line) || !line.empty()) return false;
+  }
+  return false;
+}
+
+// The body as its head frames it: chunked, of its Content-Length, or up to the connection's
+// end. False when it did not come whole. Poco's own body streams end silently either way.
+bool readBody(std::istream& in, const Poco::Net::HTTPResponse& response, std::string& body, const std::string& url) {
+  const auto status = response.getStatus();
+  if (status == Poco::Net::HTTPResponse::HTTP_NO_CONTENT || status == Poco::Net::HTTPResponse::HTTP_NOT_MODIFIED)
+    return true;
+  if (response.getChunkedTransferEncoding()) return readChunks(in, body, url);
+  if (response.hasContentLength()) {
+    const Poco::Int64 length = response.getContentLength64();
+    return length >= 0 && readBytes(in, static_cast<std::uint64_t>(length), body, url);
+  }
+  // A body without a frame ends with the connection: only a failed read means it broke off.
+  readBytes(in, UINT64_MAX, body, url);
+  return !in.bad();
+}
+
 std::string fetch(const std::string& url, Deadline& deadline) {
   Poco::URI uri(url);
   const bool secure = uri.getScheme() == "https";
   if (!secure && uri.getScheme() != "http") throw Poco::InvalidArgumentException("not an http or https address", url);
   Poco::Net::StreamSocket socket;
-  socket.connect(Poco::Net::SocketAddress(uri.getHost(), uri.getPort()), deadline.remaining());
-  std::unique_ptr<Poco::Net::HTTPClientSession> session;
+  socket.connect(lookUp(uri, deadline, url), deadline.remaining());
+  Poco::Net::StreamSocket connection;
   SocketWatch watch(deadline, socket.impl()->sockfd());
-  // The session speaks HTTP over the connected socket; for https that socket is the TLS
-  // connection, its handshake and certificate check done here, under the watch.
-  if (secure)
-    session = std::make_unique<Poco::Net::HTTPClientSession>(
-        Poco::Net::SecureStreamSocket::attach(socket, uri.getHost(), clientContext()));
-  else
-    session = std::make_unique<Poco::Net::HTTPClientSession>(socket);
+  // For https the connection is TLS over the socket, its handshake and certificate check
+  // done here, under the watch.
+  connection = secure ? Poco::Net::SecureStreamSocket::attach(socket, uri.getHost(), clientContext()) : socket;
+  Poco::Net::SocketStream stream(connection);
 
   std::string path = uri.getPathAndQuery();
   if (path.empty()) path = "/";
   Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path, Poco::Net::HTTPMessage::HTTP_1_1);
   request.setHost(uri.getHost(), uri.getPort());
-  session->sendRequest(request);
+  request.setKeepAlive(false);
+  request.write(stream);
+  stream.flush();
   Poco::Net::HTTPResponse response;
-  std::istream& in = session->receiveResponse(response);
+  do {
+    response.clear();
+    response.read(stream);
+  } while (response.getStatus() == Poco::Net::HTTPResponse::HTTP_CONTINUE);
   std::string body;
-  char buffer[16384];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    if (body.size() + static_cast<std::size_t>(in.gcount()) > bodyLimit)
-      throw GaveUp{"the answer's body is larger than 1 MiB: " + url};
-    body.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
+  const bool whole = readBody(stream, response, body, url);
   // A cut-off connection may look like the body's end.
   if (deadline.passed()) throw GaveUp{timeoutReason(url)};
-  if (in.bad()) throw Poco::IOException("the answer broke off", url);
+  if (!whole) throw GaveUp{"the answer broke off: " + url};
   return body;
 }
 

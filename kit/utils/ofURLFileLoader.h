@@ -3,7 +3,9 @@
 #include <string>
 
 // GET of an http or https address on the calling thread. Gives the answer's body whatever its
-// status. Gives up after 20 s in all (connection, answer and body together) and on a body over
-// 1 MiB. On any failure logs "ofURLFileLoader " and the reason, and gives an empty body. https
-// verifies the server's certificate against the system's certificate authorities.
+// status. Gives up after 20 s in all (name lookup, connection, answer and body together), on a
+// body over 1 MiB and on one that ends short of what its head announces (its Content-Length,
+// or chunks without the last one). On any failure logs "ofURLFileLoader " and the reason, and
+// gives an empty body. https verifies the server's certificate against the system's
+// certificate authorities.
 std::string ofLoadURL(const std::string& url);

@@ -1,12 +1,29 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "RawHttpService.h"
+#include "TempDir.h"
 #include "ofURLFileLoader.h"
 #include "ofxJSONElement.h"
 
@@ -41,6 +58,72 @@ std::future<Fetch> fetchAsync(const std::string& address) {
 bool readyBy(const std::future<Fetch>& f, Clock::time_point end) {
   return f.wait_until(end) == std::future_status::ready;
 }
+
+bool writeFile(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  return close(fd) == 0 && written;
+}
+
+std::string failed(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// Lays a file of dir over a file of the system, for this mount namespace alone.
+std::string cover(const TempDir& dir, const std::string& path, const std::string& text) {
+  const std::string own = dir.file(path.substr(path.rfind('/') + 1));
+  if (!writeFile(own, text)) return failed("cannot write " + own);
+  if (mount(own.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) return failed("cannot cover " + path);
+  return "";
+}
+
+bool bringUpLoopback() {
+  const int control = socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq loopback{};
+  std::strcpy(loopback.ifr_name, "lo");
+  bool up = ioctl(control, SIOCGIFFLAGS, &loopback) == 0;
+  loopback.ifr_flags |= IFF_UP;
+  up = up && ioctl(control, SIOCSIFFLAGS, &loopback) == 0;
+  close(control);
+  return up;
+}
+
+// A network of the process's own with only its loopback, whose names are looked up in
+// /etc/hosts and then at a name server on 127.0.0.1 alone, so that no query leaves the
+// machine. With nameServer a socket there takes the queries and never answers; without it
+// each query is refused. The resolver waits 25 s for each of 2 tries: 50 s in all, well past
+// the loader's 20 s. For a child process, whose only thread this is. "" once entered, else
+// why not.
+std::string enterPrivateNetwork(const TempDir& dir, bool nameServer) {
+  const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+  if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
+    // Without the privilege, a user namespace of the process's own gives it there.
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWNS) != 0) return failed("no network namespace");
+    if (!writeFile("/proc/self/setgroups", "deny") || !writeFile("/proc/self/uid_map", "0 " + uid + " 1") ||
+        !writeFile("/proc/self/gid_map", "0 " + gid + " 1"))
+      return failed("no user mapping");
+  }
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return failed("mounts not private");
+  if (!bringUpLoopback()) return failed("no loopback");
+  std::string why = cover(dir, "/etc/nsswitch.conf", "hosts: files dns\n");
+  if (why.empty()) why = cover(dir, "/etc/resolv.conf", "nameserver 127.0.0.1\noptions timeout:25 attempts:2\n");
+  if (!why.empty() || !nameServer) return why;
+  // Open until the child ends; the queries wait in it unread.
+  const int server = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(53);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return failed("no name server socket");
+  return "";
+}
+
+std::size_t threadCount() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+// The exit code of a child that could not enter its own network.
+const int noPrivateNetwork = 77;
 }  // namespace
 
 TEST(UrlLoaderLimits, GivesUpAfterTwentySecondsInAll) {
@@ -84,6 +167,53 @@ TEST(UrlLoaderLimits, GivesUpAfterTwentySecondsInAll) {
   size_t lines = 0;
   for (size_t at = 0; (at = err.find("[error] ofURLFileLoader time-out", at)) != std::string::npos; ++at) ++lines;
   EXPECT_EQ(lines, fetches.size()) << err;
+}
+
+// The 20 s hold from the name lookup on: a name server that never answers ends the request
+// with the time-out line, and one that is not there with the lookup's own line. A lookup
+// left behind ends by itself later, with the request long gone.
+TEST(UrlLoaderLimits, TheNameLookupIsWithinTheTwentySeconds) {
+  const std::string host = "updates.lumivane.invalid";
+  const std::string address = "http://" + host + ":8080/api/appversions/QB7_LUMIVANE.inf";
+  struct Case {
+    const char* name;
+    bool nameServer;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"never answers", true, "[error] ofURLFileLoader time-out: no whole answer within 20 s from " + address + "\n"},
+      // Every name server refused: a failure for now, in the resolver's words.
+      {"not there", false,
+       "[error] ofURLFileLoader cannot look up " + host + " (" + gai_strerror(EAI_AGAIN) + "): " + address + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const ChildResult child = runInChild({}, [&] {
+      const std::string why = enterPrivateNetwork(dir, c.nameServer);
+      if (!why.empty()) {
+        std::printf("%s\n", why.c_str());
+        std::fflush(nullptr);
+        _exit(noPrivateNetwork);
+      }
+      const std::size_t threads = threadCount();
+      testing::internal::CaptureStderr();
+      const auto start = Clock::now();
+      EXPECT_EQ(ofLoadURL(address), "");
+      const auto took = Clock::now() - start;
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+      // The 20 s run on the real clock from inside the call, so a loaded machine only adds
+      // the wake of the waiting thread and the log line after them: 20 s more is ample even
+      // under the sanitizers. A lookup outside the 20 s takes 50 s here.
+      EXPECT_LT(took, std::chrono::seconds(40));
+      const auto end = Clock::now() + std::chrono::seconds(90);
+      while (threadCount() > threads && Clock::now() < end) std::this_thread::sleep_for(milliseconds(50));
+      EXPECT_EQ(threadCount(), threads) << "the lookup's thread has not ended";
+    }, 150);
+    if (child.finished && child.exitCode == noPrivateNetwork) GTEST_SKIP() << "no private network: " << child.output;
+    EXPECT_TRUE(child.finished) << "ended by a signal or still running after 150 s\n" << child.output;
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+  }
 }
 
 TEST(UrlLoaderLimits, GivesUpOnABodyOverOneMebibyteAndLetsItGo) {
