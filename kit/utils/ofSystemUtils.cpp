@@ -84,6 +84,14 @@ void ofSystemAlertDialog(std::string errorMessage) {
   // Set as properties, never as a format string; markup stays off.
   g_object_set(dialog, "text", headline.c_str(), "use-markup", FALSE, nullptr);
   if (!details.empty()) g_object_set(dialog, "secondary-text", details.c_str(), "secondary-use-markup", FALSE, nullptr);
+  // A word longer than a line (a path) breaks between characters, so that the message fits
+  // the screen.
+  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* label = labels; label != nullptr; label = label->next) {
+    if (GTK_IS_LABEL(label->data)) gtk_label_set_line_wrap_mode(GTK_LABEL(label->data), PANGO_WRAP_WORD_CHAR);
+  }
+  g_list_free(labels);
   gtk_window_set_title(GTK_WINDOW(dialog), headline.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
