@@ -398,8 +398,8 @@ TEST_F(SaveImage, OntoALinkTheFileItNamesIsWrittenEvenOneNotThereYet) {
     expectWhole(file);
     at = fs::path(links) / c.link;
     for (const std::string& next : c.chain) {
-      EXPECT_TRUE(fs::is_symlink(at)) << at;
-      EXPECT_EQ(fs::read_symlink(at), next) << at;
+      std::error_code notALink;
+      EXPECT_EQ(fs::read_symlink(at, notALink), next) << at << " is a link to it no more";
       at = fs::path(links) / next;
     }
     pictureNames.push_back(c.file);
@@ -429,7 +429,7 @@ TEST_F(SaveImage, TheMessageOfAnyPathFitsTheScreenInThreeLines) {
   const Case cases[] = {
       {"a path of 800 bytes", deep(3, std::string(250, 'a')), deep(3, std::string(250, 'a'))},
       {"a path of nearly the longest, 3900 bytes", deep(19, std::string(200, 'b')), ""},
-      {"a path of 3800 bytes of three-byte characters", deep(15, snow), ""},
+      {"a path of nearly the longest, 4080 bytes of three-byte characters", deep(16, snow), ""},
       {"a line break and a tab", dir.file("two\nlines\tapart"), dir.path + "/two\\nlines\\tapart"},
   };
   app->plates.push_back(plate("red.png", kRed, 200, 100, 0, 500));

@@ -433,7 +433,8 @@ TEST(ImageSave, ALinkThatLeadsNowhereIsRefusedWithItsReason) {
     EXPECT_FALSE(picture.saveImage(dir.file(c.link))) << c.link;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[ofImage:error] Couldn't save image to " + dir.file(c.link) + ": " + c.reason + "\n");
-    EXPECT_EQ(fs::read_symlink(dir.file(c.link)), c.holds);
+    std::error_code notALink;
+    EXPECT_EQ(fs::read_symlink(dir.file(c.link), notALink), c.holds) << c.link << " is that link no more";
   }
   EXPECT_EQ(strayFiles(dir, {"loop.png", "round.png", "absent.png"}), std::vector<std::string>());
 }
