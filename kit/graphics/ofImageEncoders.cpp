@@ -138,7 +138,7 @@ template <class Work> void onEveryCore(std::vector<Strip>& strips, Work work) {
     try {
       helpers.emplace_back(worker);
     } catch (const std::exception&) {
-      break;  // no thread more (no resources, no memory): the threads there are do the rest
+      break;  // no more threads to be had (resources, memory): the threads there are do the rest
     }
   }
   worker();
