@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,44 +152,81 @@ bool writeAll(int fd, const BYTE* data, size_t size) {
   return true;
 }
 
-// Writes the file beside its final place and moves it there only once it is whole, so a
-// failed write (full disk) leaves the file that was there before. Returns the reason of a
-// failure, empty on success.
-std::string replaceFile(const std::string& path, const BYTE* data, size_t size) {
-  namespace fs = std::filesystem;
-  fs::path target = path;
-  struct stat link;
-  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    // Replace the file the link points to, not the link.
-    std::error_code error;
-    target = fs::canonical(path, error);
-    if (error) return error.message();
-  }
-  fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+namespace fs = std::filesystem;
 
+// As many links as the system follows in one path.
+constexpr int kMaxLinks = 40;
+
+// The file that path names once its links are followed, each relative one from the folder the
+// link is in; the last need not be there yet. Empty, with the reason, when the links go round.
+fs::path fileBehindLinks(fs::path path, std::string& reason) {
+  for (int links = 0;; ++links) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+    if (links == kMaxLinks) break;
+    const fs::path next = fs::read_symlink(path, error);
+    if (error) {
+      reason = error.message();
+      return {};
+    }
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  reason = std::strerror(ELOOP);
+  return {};
+}
+
+// A hidden name beside name, told apart by the process and attempt, no longer than limit
+// bytes: a long name keeps only its start, cut between UTF-8 characters.
+std::string temporaryName(const std::string& name, int attempt, size_t limit) {
+  const std::string tail = "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+  size_t keep = limit > tail.size() + 1 ? std::min(name.size(), limit - tail.size() - 1) : 0;
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xc0) == 0x80) --keep;
+  return "." + name.substr(0, keep) + tail;
+}
+
+// Writes the file as name in the folder open as folder through a temporary file beside it,
+// named inside the folder so that no path grows past the system's limit. Returns the reason
+// of a failure, empty on success.
+std::string writeInFolder(int folder, const std::string& name, const BYTE* data, size_t size) {
+  const long nameMax = fpathconf(folder, _PC_NAME_MAX);
+  const size_t limit = nameMax > 0 ? static_cast<size_t>(nameMax) : NAME_MAX;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; attempt++) {
-    temporary = (folder / ("." + target.filename().string() + "." + std::to_string(getpid()) + "." +
-                           std::to_string(attempt) + ".tmp"))
-                    .string();
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temporary = temporaryName(name, attempt, limit);
+    fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return std::strerror(errno);
   }
   if (fd < 0) return std::strerror(EEXIST);
 
   struct stat existing;
-  if (stat(target.c_str(), &existing) == 0) fchmod(fd, existing.st_mode & 07777);
+  if (fstatat(folder, name.c_str(), &existing, 0) == 0) fchmod(fd, existing.st_mode & 07777);
   bool written = writeAll(fd, data, size);
   int writeError = written ? 0 : errno;
   if (close(fd) != 0 && written) {
     written = false;
     writeError = errno;
   }
-  if (written && rename(temporary.c_str(), target.c_str()) == 0) return "";
+  if (written && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) return "";
   if (written) writeError = errno;
-  unlink(temporary.c_str());
+  unlinkat(folder, temporary.c_str(), 0);
   return std::strerror(writeError);
+}
+
+// Writes the file beside its final place and moves it there only once it is whole, so a
+// failed write (full disk) leaves the file that was there before. A link stays: the file it
+// names is written, made when it is not there yet. Returns the reason of a failure, empty on
+// success.
+std::string replaceFile(const std::string& path, const BYTE* data, size_t size) {
+  std::string reason;
+  const fs::path target = fileBehindLinks(path, reason);
+  if (!reason.empty()) return reason;
+  const fs::path folderPath = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const int folder = open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return std::strerror(errno);
+  reason = writeInFolder(folder, target.filename().string(), data, size);
+  close(folder);
+  return reason;
 }
 }  // namespace
 
@@ -267,7 +305,7 @@ bool ofImage_<unsigned char>::saveImage(const std::string& path, int quality, st
   std::vector<unsigned char> bytes;
   std::string reason;
   if (fif == FIF_PNG) {
-    if (!ofEncodePng(pixels, bytes)) reason = "the encoder failed";
+    if (!ofEncodePng(pixels, bytes)) reason = "not enough memory";
   } else if (fif == FIF_JPEG) {
     if (!ofEncodeJpeg(pixels, jpegQuality(quality), bytes)) reason = "the encoder failed";
   } else {

@@ -11,8 +11,10 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "ofLog.h"
@@ -52,14 +54,27 @@ struct Strip {
   bool ok = false;
 };
 
+// A raw deflate stream, ended however its user leaves, also by a failed allocation.
+struct Deflater {
+  z_stream z{};
+  bool started = deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  Deflater() = default;
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() {
+    if (started) deflateEnd(&z);
+  }
+};
+
 // The strip's rows, each as the Sub filter's byte 1 and every byte less the same channel of
 // the pixel to its left, as a raw deflate that ends on a byte boundary; the last strip ends
 // the stream.
 void deflateStrip(const ofPixels& pixels, Strip& strip) {
   const int channels = pixels.getNumChannels();
   const size_t stride = static_cast<size_t>(pixels.getWidth()) * channels;
-  z_stream z{};
-  if (deflateInit2(&z, kDeflateLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+  Deflater deflater;
+  if (!deflater.started) return;
+  z_stream& z = deflater.z;
   strip.length = static_cast<uLong>((stride + 1) * (strip.endRow - strip.firstRow));
   strip.deflated.resize(deflateBound(&z, strip.length) + 64);
   z.next_out = strip.deflated.data();
@@ -94,27 +109,41 @@ void deflateStrip(const ofPixels& pixels, Strip& strip) {
     }
   }
   strip.deflated.resize(z.total_out);
-  deflateEnd(&z);
   strip.ok = ok;
 }
 
 // Runs work for every strip on as many threads as there are cores (the caller's among them).
+// When work throws, the strips not yet begun are left and, once every thread is joined, the
+// first exception is thrown again on the caller's thread.
 template <class Work> void onEveryCore(std::vector<Strip>& strips, Work work) {
   std::atomic<size_t> next{0};
+  std::mutex failedMutex;
+  std::exception_ptr failed;
   auto worker = [&] {
-    for (size_t i = next++; i < strips.size(); i = next++) work(strips[i]);
+    for (size_t i = next++; i < strips.size(); i = next++) {
+      try {
+        work(strips[i]);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failedMutex);
+        if (!failed) failed = std::current_exception();
+        next = strips.size();
+      }
+    }
   };
   const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t threads = std::min(cores, strips.size());
   std::vector<std::thread> helpers;
-  for (size_t i = 1; i < std::min(cores, strips.size()); ++i) {
+  helpers.reserve(threads);
+  for (size_t i = 1; i < threads; ++i) {
     try {
       helpers.emplace_back(worker);
-    } catch (const std::system_error&) {
-      break;  // the threads there are do the rest
+    } catch (const std::exception&) {
+      break;  // no more threads to be had (resources, memory): the threads there are do the rest
     }
   }
   worker();
   for (std::thread& helper : helpers) helper.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 // What a JPEG compression needs beyond libjpeg's own state. The error manager comes first,
@@ -163,10 +192,9 @@ bool compressJpeg(JpegJob& job, jpeg_compress_struct& info) {
   jpeg_finish_compress(&info);
   return true;
 }
-}  // namespace
 
-bool ofEncodePng(const ofPixels& pixels, std::vector<unsigned char>& file) {
-  if (!pixels.isAllocated()) return false;
+// The PNG file; throws std::bad_alloc when memory runs out.
+bool encodePng(const ofPixels& pixels, std::vector<unsigned char>& file) {
   const int width = pixels.getWidth(), height = pixels.getHeight(), channels = pixels.getNumChannels();
   std::vector<Strip> strips;
   for (int first = 0; first < height; first += kStripRows) {
@@ -207,6 +235,17 @@ bool ofEncodePng(const ofPixels& pixels, std::vector<unsigned char>& file) {
   putChunk(file, "IDAT", data);
   putChunk(file, "IEND", {});
   return true;
+}
+}  // namespace
+
+bool ofEncodePng(const ofPixels& pixels, std::vector<unsigned char>& file) {
+  if (!pixels.isAllocated()) return false;
+  try {
+    return encodePng(pixels, file);
+  } catch (const std::bad_alloc&) {
+    file.clear();
+    return false;
+  }
 }
 
 bool ofEncodeJpeg(const ofPixels& pixels, int quality, std::vector<unsigned char>& file) {

@@ -113,6 +113,21 @@ void ofSystemAlertDialog(std::string errorMessage) {
   // Set as properties, never as a format string; markup stays off.
   g_object_set(dialog, "text", headline.c_str(), "use-markup", FALSE, nullptr);
   if (!details.empty()) g_object_set(dialog, "secondary-text", details.c_str(), "secondary-use-markup", FALSE, nullptr);
+  // A word longer than a line (a path) breaks between characters, so that the message fits
+  // the screen, and without a hyphen, which the word does not hold.
+  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* child = labels; child != nullptr; child = child->next) {
+    if (!GTK_IS_LABEL(child->data)) continue;
+    GtkLabel* label = GTK_LABEL(child->data);
+    gtk_label_set_line_wrap_mode(label, PANGO_WRAP_WORD_CHAR);
+    PangoAttrList* given = gtk_label_get_attributes(label);
+    PangoAttrList* attributes = given != nullptr ? pango_attr_list_copy(given) : pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+    gtk_label_set_attributes(label, attributes);
+    pango_attr_list_unref(attributes);
+  }
+  g_list_free(labels);
   gtk_window_set_title(GTK_WINDOW(dialog), headline.c_str());
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);

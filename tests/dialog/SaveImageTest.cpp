@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -155,13 +156,85 @@ protected:
     }
   }
 
-  // Saves through the dialog, typing path as the file name.
-  void saveAs(const std::string& path) {
-    DialogAnswer answer(kTitle, [&](DialogSteps& d, GtkWidget* chooser) { return d.choose(chooser, path.c_str()); });
+  // Saves through the dialog, typing path as the file name; asked whether to replace the
+  // file there, says yes when replaces. A message that nothing was saved fails.
+  void saveAs(const std::string& path, bool replaces = false) {
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    DialogAnswer answer(kTitle, [&, returned](DialogSteps& d, GtkWidget* chooser) -> std::string {
+      std::string failure = d.choose(chooser, path.c_str());
+      if (!failure.empty()) return failure;
+      if (replaces) {
+        GtkWidget* question = d.waitFor(questionOver(chooser));
+        if (question == nullptr) return "no question before replacing; shown:\n" + d.shown();
+        if (!d.press(question, GTK_RESPONSE_ACCEPT)) return "could not answer the question";
+      }
+      const bool told =
+          d.waitUntil([returned] { return *returned || shownWindows().find(kNotSaved) != std::string::npos; });
+      if (!told) return "the save did not return; shown:\n" + d.shown();
+      GtkWidget* notSaved = *returned ? nullptr : d.waitFor(titled(kNotSaved));
+      return notSaved == nullptr ? "" : "the picture was not saved: " + d.message(notSaved);
+    });
     app->saveImage();
+    *returned = true;
     ASSERT_EQ(answer.finish(), "");
   }
+
+  // The file at path holds the long picture whole, every pixel as the composition reads it.
+  void expectWhole(const std::string& path) {
+    RawPicture saved = readRaw(path);
+    ASSERT_EQ(saved.format, FIF_PNG) << path;
+    ASSERT_EQ(saved.width, 2880);
+    ASSERT_EQ(saved.height, 1080);
+    ofPixels composed;
+    app->composeLongPicture(composed);
+    int differ = 0;
+    for (int y = 0; y < 1080; ++y) {
+      for (int x = 0; x < 2880; ++x) differ += saved.at(x, y) != pixelAt(composed, x, y);
+    }
+    EXPECT_EQ(differ, 0) << "pixels that differ from the composition";
+  }
+
+  // What the message shown after a refused save says, and where it stands on the screen.
+  struct ShownMessage {
+    std::string text;
+    GdkRectangle place{};
+  };
+  ShownMessage refusedMessage(const std::string& path) {
+    ShownMessage shown;
+    DialogAnswer answer(kTitle, [&](DialogSteps& d, GtkWidget* chooser) -> std::string {
+      std::string failure = d.choose(chooser, path.c_str());
+      if (!failure.empty()) return failure;
+      GtkWidget* message = d.waitFor(titled(kNotSaved));
+      if (message == nullptr) return "no message that the picture was not saved; shown:\n" + d.shown();
+      shown.text = d.message(message);
+      shown.place = d.placeOnScreen(message);
+      if (!d.press(message, GTK_RESPONSE_OK)) return "could not close the message";
+      return d.waitGone(message) ? "" : "the message stayed on the screen; shown:\n" + d.shown();
+    });
+    testing::internal::CaptureStderr();
+    app->saveImage();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer.finish(), "") << log;
+    return shown;
+  }
 };
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
 
 TEST_F(SaveImage, RecordingOnTheLeftCanvasOnTheRightRowBesideRowWithoutOutlines) {
   app->plates.push_back(plate("red.png", kRed, 200, 100, 0, 500));
@@ -258,6 +331,134 @@ TEST_F(SaveImage, AReadOnlyOrFullFileSystemTellsTheUserAndKeepsTheFileThatWasThe
        "No space left on device", true},
   });
   for (const char* folder : {"ro", "full"}) umount2(dir.file(folder).c_str(), MNT_DETACH);
+}
+
+// The picture is written to a hidden file beside its place first, whose name must fit in the
+// 255 bytes a name may have however long the picture's own name is.
+TEST_F(SaveImage, ANameNearTheLongestSavesWholeAndLeavesNothingBesideIt) {
+  std::string snow;
+  for (int k = 0; k < 82; ++k) snow += "\xe9\x9b\xaa";
+  struct Case {
+    const char* what;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"250 bytes", std::string(246, 'n') + ".png"},
+      {"255 bytes, the longest", std::string(251, 'n') + ".png"},
+      {"250 bytes, of three-byte characters", snow + ".png"},
+  };
+  app->plates.push_back(plate("red.png", kRed, 200, 100, 0, 500));
+  app->update();
+  int folderNumber = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = dir.file("names-" + std::to_string(folderNumber++));
+    fs::create_directory(folder);
+    const std::string path = folder + "/" + c.name;
+    saveAs(path);
+    expectWhole(path);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{c.name}) << "nothing left beside it";
+  }
+}
+
+// Saving onto a link writes the file it names, made when it is not there yet; the link stays.
+// A relative link is read from the link's folder, not from the program's.
+TEST_F(SaveImage, OntoALinkTheFileItNamesIsWrittenEvenOneNotThereYet) {
+  struct Case {
+    const char* link;
+    std::vector<std::string> chain;  // what the link holds, then what each link it names holds
+    const char* file;                // the file at the chain's end, in pictures/
+    bool there;                      // the file is there before the save
+  };
+  const std::string pictures = dir.file("pictures");
+  const Case cases[] = {
+      {"absolute.png", {pictures + "/absolute.png"}, "absolute.png", false},
+      {"relative.png", {"../pictures/relative.png"}, "relative.png", false},
+      {"chain.png", {"second.png", "../pictures/chain.png"}, "chain.png", false},
+      {"old.png", {"../pictures/old.png"}, "old.png", true},
+  };
+  const std::string links = dir.file("links");
+  fs::create_directory(links);
+  fs::create_directory(pictures);
+  app->plates.push_back(plate("red.png", kRed, 200, 100, 0, 500));
+  app->update();
+  std::vector<std::string> linkNames, pictureNames;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    fs::path at = fs::path(links) / c.link;
+    for (const std::string& next : c.chain) {
+      fs::create_symlink(next, at);
+      linkNames.push_back(at.filename().string());
+      at = fs::path(links) / next;
+    }
+    const std::string file = pictures + "/" + c.file;
+    if (c.there) writeRaw(makeBitmap(4, 4, 24, [](int, int) { return kBlue; }), FIF_PNG, file);
+    // The chooser asks before it replaces what a name names, a link too.
+    saveAs(links + "/" + c.link, true);
+    expectWhole(file);
+    at = fs::path(links) / c.link;
+    for (const std::string& next : c.chain) {
+      std::error_code notALink;
+      EXPECT_EQ(fs::read_symlink(at, notALink), next) << at << " is a link to it no more";
+      at = fs::path(links) / next;
+    }
+    pictureNames.push_back(c.file);
+  }
+  std::sort(linkNames.begin(), linkNames.end());
+  std::sort(pictureNames.begin(), pictureNames.end());
+  EXPECT_EQ(namesIn(links), linkNames) << "nothing left beside the links";
+  EXPECT_EQ(namesIn(pictures), pictureNames) << "nothing left beside the files";
+}
+
+// However long the path and whatever it holds, the message fits a 1920 x 1080 screen and keeps
+// its three lines: the headline, the path on one line, the reason. Control characters in the
+// path show as escapes; a very long path shows its start and its end.
+TEST_F(SaveImage, TheMessageOfAnyPathFitsTheScreenInThreeLines) {
+  auto deep = [this](int levels, const std::string& name) {
+    std::string folder = dir.path;
+    for (int k = 0; k < levels; ++k) folder += "/" + name;
+    return folder;
+  };
+  std::string snow;
+  for (int k = 0; k < 84; ++k) snow += "\xe9\x9b\xaa";
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::string shownFolder;  // as the message shows it; "" when its middle is left out
+  };
+  const Case cases[] = {
+      {"a path of 800 bytes", deep(3, std::string(250, 'a')), deep(3, std::string(250, 'a'))},
+      {"a path of nearly the longest, 3900 bytes", deep(19, std::string(200, 'b')), ""},
+      {"a path of nearly the longest, 4080 bytes of three-byte characters", deep(16, snow), ""},
+      {"a line break and a tab", dir.file("two\nlines\tapart"), dir.path + "/two\\nlines\\tapart"},
+  };
+  app->plates.push_back(plate("red.png", kRed, 200, 100, 0, 500));
+  app->update();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(c.folder);
+    // No format goes by this name: the program refuses it before it writes.
+    const std::string path = c.folder + "/long.xyz";
+    ShownMessage shown = refusedMessage(path);
+    const std::vector<std::string> lines = linesOf(shown.text);
+    ASSERT_EQ(lines.size(), 3u) << shown.text;
+    EXPECT_EQ(lines[0], kNotSaved);
+    EXPECT_EQ(lines[2], "No image format known by that name");
+    if (!c.shownFolder.empty()) {
+      EXPECT_EQ(lines[1], c.shownFolder + "/long.xyz");
+    } else {
+      EXPECT_LT(lines[1].size(), path.size());
+      ASSERT_GE(lines[1].size(), 300u);
+      EXPECT_EQ(lines[1].substr(0, 300), path.substr(0, 300)) << "the path's start";
+      EXPECT_EQ(lines[1].substr(lines[1].size() - 300), path.substr(path.size() - 300)) << "the path's end";
+    }
+    const GdkRectangle& at = shown.place;
+    EXPECT_GT(at.width, 0) << "the message's place on the screen";
+    EXPECT_GE(at.x, 0);
+    EXPECT_GE(at.y, 0);
+    EXPECT_LE(at.x + at.width, 1920) << at.width << " wide";
+    EXPECT_LE(at.y + at.height, 1080) << at.height << " high";
+  }
 }
 
 TEST_F(SaveImage, CancellingWritesNothingAndLeavesTheCanvasAsUpdateMadeIt) {

@@ -13,8 +13,10 @@
 #include <sstream>
 #include <thread>
 
-ChildResult runInChild(const std::vector<std::pair<std::string, std::string>>& environment,
-                       const std::function<void()>& body, int timeoutSeconds) {
+namespace {
+// Forks, runs child in the new process with its output into a file of its own, and waits for
+// it until the deadline.
+ChildResult runForked(const std::function<void()>& child, int timeoutSeconds) {
   ChildResult result;
   char logPath[] = "/tmp/lumivane-child-XXXXXX";
   int logFd = mkstemp(logPath);
@@ -24,16 +26,7 @@ ChildResult runInChild(const std::vector<std::pair<std::string, std::string>>& e
   if (pid == 0) {
     dup2(logFd, STDOUT_FILENO);
     dup2(logFd, STDERR_FILENO);
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    try {
-      body();
-    } catch (...) {
-      std::fputs("child: uncaught exception\n", stderr);
-      std::fflush(nullptr);
-      _exit(2);
-    }
-    std::fflush(nullptr);
-    _exit(testing::Test::HasFailure() ? 1 : 0);
+    child();
   }
   close(logFd);
   if (pid > 0) {
@@ -57,4 +50,36 @@ ChildResult runInChild(const std::vector<std::pair<std::string, std::string>>& e
   result.output = text.str();
   unlink(logPath);
   return result;
+}
+}  // namespace
+
+ChildResult runInChild(const std::vector<std::pair<std::string, std::string>>& environment,
+                       const std::function<void()>& body, int timeoutSeconds) {
+  return runForked(
+      [&] {
+        for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        try {
+          body();
+        } catch (...) {
+          std::fputs("child: uncaught exception\n", stderr);
+          std::fflush(nullptr);
+          _exit(2);
+        }
+        std::fflush(nullptr);
+        _exit(testing::Test::HasFailure() ? 1 : 0);
+      },
+      timeoutSeconds);
+}
+
+ChildResult runProgram(const std::vector<std::string>& arguments, int timeoutSeconds) {
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return runForked(
+      [&] {
+        execv(argv[0], argv.data());
+        std::perror("execv");
+        _exit(127);
+      },
+      timeoutSeconds);
 }

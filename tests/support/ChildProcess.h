@@ -16,3 +16,6 @@ struct ChildResult {
 // body may use gtest assertions; a failure makes the child's exit code 1.
 ChildResult runInChild(const std::vector<std::pair<std::string, std::string>>& environment,
                        const std::function<void()>& body, int timeoutSeconds = 30);
+
+// Runs a program, arguments[0], started afresh with the arguments after it.
+ChildResult runProgram(const std::vector<std::string>& arguments, int timeoutSeconds = 30);

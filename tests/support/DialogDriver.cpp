@@ -216,6 +216,27 @@ std::string DialogSteps::message(GtkWidget* dialog) {
   return *text;
 }
 
+GdkRectangle DialogSteps::placeOnScreen(GtkWidget* window) {
+  auto place = std::make_shared<GdkRectangle>();
+  const bool settled = waitUntil([window, place] {
+    *place = GdkRectangle{};
+    if (!isShown(window)) return false;
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    const Window xid = gdk_x11_window_get_xid(gtk_widget_get_window(window));
+    XSync(display, False);
+    XWindowAttributes attributes;
+    Window child = 0;
+    if (XGetWindowAttributes(display, xid, &attributes) == 0 ||
+        !XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &place->x, &place->y, &child))
+      return false;
+    place->width = attributes.width;
+    place->height = attributes.height;
+    return attributes.map_state == IsViewable && place->width == gtk_widget_get_allocated_width(window) &&
+           place->height == gtk_widget_get_allocated_height(window);
+  });
+  return settled ? *place : GdkRectangle{};
+}
+
 std::string DialogSteps::shown() {
   auto titles = std::make_shared<std::string>("(the main thread did not answer)");
   onMain([titles] { *titles = shownWindows(); });

@@ -44,6 +44,9 @@ public:
   bool close(GtkWidget* dialog);
   // A message dialog's headline and the text below it, as "headline\ntext".
   std::string message(GtkWidget* dialog);
+  // The window's place on the screen as the X server has it, once GTK has laid it out at
+  // that size; all zero when it is not shown or never settles by the deadline.
+  GdkRectangle placeOnScreen(GtkWidget* window);
   // shownWindows(), read on the main thread.
   std::string shown();
   // Whether the window is shown and matches.

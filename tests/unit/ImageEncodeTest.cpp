@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ImageFixtures.h"
 #include "ofImage.h"
 
@@ -128,6 +131,42 @@ TEST(PngWriter, EveryKindOfPixelsRoundTripsThroughAWellFormedFile) {
     }
     EXPECT_EQ(wrong, 0) << "pixels that differ";
   }
+}
+
+// Out of memory the writer gives up with its threads joined, and the save logs its usual
+// line. Each save runs in a process of its own whose address space may grow by a little more
+// than the one before, from nothing until the save succeeds: on the way the writer's threads
+// start but their strips' buffers cannot be had.
+TEST(PngWriter, OutOfMemoryTheSaveFailsAndSaysSoWithoutEndingTheProcess) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer ends the process itself on an allocation that fails";
+#endif
+  TempDir dir;
+  const std::string unlimited = dir.file("whole.png");
+  ChildResult reference = runProgram({LUMIVANE_SAVE_UNDER_LIMIT, unlimited}, 120);
+  ASSERT_TRUE(reference.finished && reference.exitCode == 0 && reference.output.empty()) << reference.output;
+  const Bytes whole = slurp(unlimited);
+  int failed = 0, saved = 0;
+  // Each thread's stack and memory take address space of their own.
+  const int most = 64 + 16 * static_cast<int>(std::thread::hardware_concurrency());
+  for (int spare = 0; saved == 0 && spare <= most; spare += 4) {
+    SCOPED_TRACE(testing::Message() << spare << " MiB to spare");
+    const std::string path = dir.file("spare-" + std::to_string(spare) + ".png");
+    // Only a failure waits for the deadline, which a loaded machine is far from.
+    ChildResult child = runProgram({LUMIVANE_SAVE_UNDER_LIMIT, path, std::to_string(spare)}, 120);
+    EXPECT_TRUE(child.finished) << "the process ended by a signal:\n" << child.output;
+    EXPECT_EQ(child.exitCode, 0) << child.output;
+    if (std::filesystem::exists(path)) {
+      EXPECT_TRUE(slurp(path) == whole) << "the file saved is not the whole picture";
+      EXPECT_EQ(child.output, "");
+      ++saved;
+    } else {
+      EXPECT_EQ(child.output, "[ofImage:error] Couldn't save image to " + path + ": not enough memory\n");
+      ++failed;
+    }
+  }
+  EXPECT_GT(failed, 0) << "no limit was too small";
+  EXPECT_GT(saved, 0) << "no limit up to " << most << " MiB was large enough";
 }
 
 // The JPEG writer makes the file FreeImage made before it, byte for byte, at every quality.

@@ -412,6 +412,33 @@ TEST(ImageSave, WhatCannotBeWrittenLogsOneLineAndWritesNothing) {
   EXPECT_EQ(strayFiles(dir, {"plain.txt"}), std::vector<std::string>());
 }
 
+// Links are followed as the system follows them: a loop, or a link into a folder not there,
+// is refused with the system's reason and leaves the links as they were.
+TEST(ImageSave, ALinkThatLeadsNowhereIsRefusedWithItsReason) {
+  TempDir dir;
+  struct Case {
+    const char* link;
+    const char* holds;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"loop.png", "round.png", "Too many levels of symbolic links"},
+      {"round.png", "loop.png", "Too many levels of symbolic links"},
+      {"absent.png", "absent/long.png", "No such file or directory"},
+  };
+  for (const Case& c : cases) fs::create_symlink(c.holds, dir.file(c.link));
+  ofImage picture = pictureOf(4, 4, quadrantWithAlpha);
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(picture.saveImage(dir.file(c.link))) << c.link;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[ofImage:error] Couldn't save image to " + dir.file(c.link) + ": " + c.reason + "\n");
+    std::error_code notALink;
+    EXPECT_EQ(fs::read_symlink(dir.file(c.link), notALink), c.holds) << c.link << " is that link no more";
+  }
+  EXPECT_EQ(strayFiles(dir, {"loop.png", "round.png", "absent.png"}), std::vector<std::string>());
+}
+
 TEST(ImageSave, AWriteThatFailsLeavesTheFileThatWasThere) {
   TempDir dir;
   std::string path = dir.file("long.png");
