@@ -231,21 +231,37 @@ std::string fetch(const std::string& url, Deadline& deadline) {
   request.setKeepAlive(false);
   request.write(stream);
   stream.flush();
-  Poco::Net::HTTPResponse response;
-  do {
-    response.clear();
-    response.read(stream);
-  } while (response.getStatus() == Poco::Net::HTTPResponse::HTTP_CONTINUE);
-  std::string body;
-  const bool whole = readBody(stream, response, body, url);
+  std::string reason;
+  std::string body = ofReadHttpAnswer(stream, url, reason);
   // A cut-off connection may look like the body's end.
   if (deadline.passed()) throw GaveUp{timeoutReason(url)};
-  if (!whole) throw GaveUp{"the answer broke off: " + url};
+  if (!reason.empty()) throw GaveUp{reason};
   return body;
 }
 
 void logFailure(const std::string& reason) { ofLog(OF_LOG_ERROR, "ofURLFileLoader " + reason); }
 }  // namespace
+
+std::string ofReadHttpAnswer(std::istream& in, const std::string& url, std::string& reason) {
+  reason.clear();
+  std::string body;
+  try {
+    Poco::Net::HTTPResponse response;
+    do {
+      response.clear();
+      response.read(in);
+    } while (response.getStatus() == Poco::Net::HTTPResponse::HTTP_CONTINUE);
+    if (readBody(in, response, body, url)) return body;
+    reason = "the answer broke off: " + url;
+  } catch (const GaveUp& g) {
+    reason = g.reason;
+  } catch (const Poco::Exception& e) {
+    reason = e.displayText();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  return {};
+}
 
 std::string ofLoadURL(const std::string& url) {
   Deadline deadline;
