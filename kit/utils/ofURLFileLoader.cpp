@@ -4,9 +4,10 @@
 #include <sys/socket.h>
 
 #include <Poco/Exception.h>
+#include <Poco/String.h>
 #include <Poco/Net/Context.h>
 #include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/MessageHeader.h>
 #include <Poco/Net/NetSSL.h>
 #include <Poco/Net/RejectCertificateHandler.h>
 #include <Poco/Net/SSLManager.h>
@@ -195,16 +196,42 @@ bool readChunks(std::istream& in, std::string& body, const std::string& url) {
   return false;
 }
 
+// The answer's head: its status line's code and its fields. The status line is read here,
+// since Poco keeps a status as an enumeration that the codes an answer may carry overrun.
+struct AnswerHead {
+  int status = 0;
+  Poco::Net::MessageHeader fields;
+};
+
+bool readHead(std::istream& in, AnswerHead& head) {
+  std::string line;
+  if (!readLine(in, line) || line.compare(0, 5, "HTTP/") != 0) return false;
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos || line.size() < space + 4) return false;
+  head.status = 0;
+  for (std::size_t k = space + 1; k < space + 4; ++k) {
+    if (line[k] < '0' || line[k] > '9') return false;
+    head.status = head.status * 10 + (line[k] - '0');
+  }
+  if (line.size() > space + 4 && line[space + 4] != ' ') return false;
+  head.fields.clear();
+  head.fields.read(in);
+  // The fields end at an empty line, which Poco leaves to be read.
+  int c = in.get();
+  if (c == '\r') c = in.get();
+  return c == '\n';
+}
+
 // The body as its head frames it: chunked, of its Content-Length, or up to the connection's
 // end. False when it did not come whole. Poco's own body streams end silently either way.
-bool readBody(std::istream& in, const Poco::Net::HTTPResponse& response, std::string& body, const std::string& url) {
-  const auto status = response.getStatus();
-  if (status == Poco::Net::HTTPResponse::HTTP_NO_CONTENT || status == Poco::Net::HTTPResponse::HTTP_NOT_MODIFIED)
-    return true;
-  if (response.getChunkedTransferEncoding()) return readChunks(in, body, url);
-  if (response.hasContentLength()) {
-    const Poco::Int64 length = response.getContentLength64();
-    return length >= 0 && readBytes(in, static_cast<std::uint64_t>(length), body, url);
+bool readBody(std::istream& in, const AnswerHead& head, std::string& body, const std::string& url) {
+  if (head.status == 204 || head.status == 304) return true;
+  if (Poco::icompare(head.fields.get("Transfer-Encoding", ""), "chunked") == 0) return readChunks(in, body, url);
+  if (head.fields.has("Content-Length")) {
+    const std::string& length = head.fields.get("Content-Length");
+    if (length.empty() || length.size() > 18 || length.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    return readBytes(in, std::stoull(length), body, url);
   }
   // A body without a frame ends with the connection: only a failed read means it broke off.
   readBytes(in, UINT64_MAX, body, url);
@@ -231,21 +258,39 @@ std::string fetch(const std::string& url, Deadline& deadline) {
   request.setKeepAlive(false);
   request.write(stream);
   stream.flush();
-  Poco::Net::HTTPResponse response;
-  do {
-    response.clear();
-    response.read(stream);
-  } while (response.getStatus() == Poco::Net::HTTPResponse::HTTP_CONTINUE);
-  std::string body;
-  const bool whole = readBody(stream, response, body, url);
+  std::string reason;
+  std::string body = ofReadHttpAnswer(stream, url, reason);
   // A cut-off connection may look like the body's end.
   if (deadline.passed()) throw GaveUp{timeoutReason(url)};
-  if (!whole) throw GaveUp{"the answer broke off: " + url};
+  if (!reason.empty()) throw GaveUp{reason};
   return body;
 }
 
 void logFailure(const std::string& reason) { ofLog(OF_LOG_ERROR, "ofURLFileLoader " + reason); }
 }  // namespace
+
+std::string ofReadHttpAnswer(std::istream& in, const std::string& url, std::string& reason) {
+  reason.clear();
+  std::string body;
+  try {
+    AnswerHead head;
+    do {
+      if (!readHead(in, head)) {
+        reason = "the answer has no HTTP status line: " + url;
+        return {};
+      }
+    } while (head.status == 100);
+    if (readBody(in, head, body, url)) return body;
+    reason = "the answer broke off: " + url;
+  } catch (const GaveUp& g) {
+    reason = g.reason;
+  } catch (const Poco::Exception& e) {
+    reason = e.displayText();
+  } catch (const std::exception& e) {
+    reason = e.what();
+  }
+  return {};
+}
 
 std::string ofLoadURL(const std::string& url) {
   Deadline deadline;

@@ -1,5 +1,6 @@
 #pragma once
 // Blocking web requests.
+#include <istream>
 #include <string>
 
 // GET of an http or https address on the calling thread. Gives the answer's body whatever its
@@ -9,3 +10,8 @@
 // gives an empty body. https verifies the server's certificate against the system's
 // certificate authorities.
 std::string ofLoadURL(const std::string& url);
+
+// The answer that ofLoadURL reads from its connection, read from in: the head, then the body
+// as the head frames it. Gives the body; empty, with why in reason, when the answer is
+// broken, cut short of its frame or its body over 1 MiB. Never throws.
+std::string ofReadHttpAnswer(std::istream& in, const std::string& url, std::string& reason);
