@@ -93,12 +93,18 @@ bool testApp::canvasUpToDate() const {
 
 static const int tileSize = 8;
 
+// A texture without alpha: every fragment drawn with it in white is opaque.
+static bool opaqueTexture(const ofTexture& texture) {
+  int format = texture.getInternalFormat();
+  return format == GL_RGB || format == GL_RGB8 || format == GL_LUMINANCE || format == GL_LUMINANCE8;
+}
+
 // A plate whose every fragment is opaque and which covers whatever lies inside its edge: a
 // picture without alpha, its triangles all turned one way (no fold, no sliver).
 static bool coversItsInside(const vxDrag2DPlate& plate) {
-  int format = plate.plateTexture.getInternalFormat();
-  bool noAlpha = format == GL_RGB || format == GL_RGB8 || format == GL_LUMINANCE || format == GL_LUMINANCE8;
-  if (!plate.meshReady || !plate.hasOwnTexture || !noAlpha || plate.triCount <= 0) return false;
+  if (!plate.meshReady || !plate.hasOwnTexture || !opaqueTexture(plate.plateTexture) || plate.triCount <= 0) {
+    return false;
+  }
   const std::vector<float>& v = plate.drawVerts;
   for (int t = 0; t < plate.triCount; ++t) {
     const unsigned* tri = &plate.triIndices[3 * t];
@@ -199,9 +205,13 @@ void testApp::sortOutHiddenTriangles() {
 void testApp::drawPlate(ImageSet& entry, const std::vector<unsigned>& triangles) {
   ofTexture& texture = entry.plate.hasOwnTexture ? entry.plate.plateTexture : cameraGrabber.getTextureReference();
   glColor4f(1, 1, 1, 1);
+  // An opaque fragment blended gives itself, so blending would only cost its reads.
+  const bool opaque = opaqueTexture(texture);
+  if (opaque) glDisable(GL_BLEND);
   texture.bind();
   entry.plate.drawWidthTexCood(triangles);
   texture.unbind();
+  if (opaque) glEnable(GL_BLEND);
 }
 
 void testApp::drawPlate(ImageSet& entry) {
