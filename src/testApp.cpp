@@ -57,9 +57,9 @@ void testApp::setup() {
 
   // The canvas, the recorded picture and its twin, all starting transparent.
   canvasFbo.allocate(rgbaBuffer(static_cast<int>(sceneWidth * 0.5f), static_cast<int>(sceneHeight), 8));
-  ofFbo::Settings recording = rgbaBuffer(static_cast<int>(sceneWidth), static_cast<int>(sceneHeight), 0);
-  slitFbo.allocate(recording);
-  slitBackFbo.allocate(recording);
+  slitFbo.allocate(rgbaBuffer(static_cast<int>(2 * sceneWidth), static_cast<int>(sceneHeight), 0));
+  slitBackFbo.allocate(rgbaBuffer(static_cast<int>(sceneWidth), static_cast<int>(sceneHeight), 0));
+  slitHead = 0;
   slitColumnFbo.allocate(rgbaBuffer(1, static_cast<int>(sceneHeight), 0));
   fov = 60;
   for (ofFbo* fbo : {&canvasFbo, &slitFbo, &slitBackFbo, &slitColumnFbo}) {

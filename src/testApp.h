@@ -105,8 +105,8 @@ public:
   void updateCamera();
   // The GL state of the off-screen passes, then every plate into the canvas.
   void renderCanvas();
-  // The recording moves one pixel to the left and the canvas's slit column lands at its
-  // right end.
+  // The canvas's slit column becomes the recording's newest column: the head moves on by
+  // one ring column, and only the newest columns are drawn.
   void recordSlitColumn();
   // The outlines of hovered plates onto the canvas, after the slit column was taken.
   void drawHoverOutlines();
@@ -190,8 +190,15 @@ public:
   void setupScenePrograms();
 
   ofFbo canvasFbo;
+  // The recording, a ring of sceneWidth columns, and its twin. The ring column of the newest
+  // column is slitHead; the one after it holds the oldest. slitFbo is twice as wide and holds
+  // every ring column r at r and at r + sceneWidth, so that the picture, oldest column first,
+  // lies at slitHead + 1 to slitHead + sceneWidth; slitBackFbo holds each once, at r.
   ofFbo slitFbo;
   ofFbo slitBackFbo;
+  int slitHead;
+  // The recording in picture order, oldest column first (sceneWidth x sceneHeight).
+  void readRecording(ofPixels& pixels);
   float viewScale;
   std::vector<ImageSet> plates;
   ofVec2f canvasMouse;

@@ -93,12 +93,18 @@ bool testApp::canvasUpToDate() const {
 
 static const int tileSize = 8;
 
+// A texture without alpha: every fragment drawn with it in white is opaque.
+static bool opaqueTexture(const ofTexture& texture) {
+  int format = texture.getInternalFormat();
+  return format == GL_RGB || format == GL_RGB8 || format == GL_LUMINANCE || format == GL_LUMINANCE8;
+}
+
 // A plate whose every fragment is opaque and which covers whatever lies inside its edge: a
 // picture without alpha, its triangles all turned one way (no fold, no sliver).
 static bool coversItsInside(const vxDrag2DPlate& plate) {
-  int format = plate.plateTexture.getInternalFormat();
-  bool noAlpha = format == GL_RGB || format == GL_RGB8 || format == GL_LUMINANCE || format == GL_LUMINANCE8;
-  if (!plate.meshReady || !plate.hasOwnTexture || !noAlpha || plate.triCount <= 0) return false;
+  if (!plate.meshReady || !plate.hasOwnTexture || !opaqueTexture(plate.plateTexture) || plate.triCount <= 0) {
+    return false;
+  }
   const std::vector<float>& v = plate.drawVerts;
   for (int t = 0; t < plate.triCount; ++t) {
     const unsigned* tri = &plate.triIndices[3 * t];
@@ -199,9 +205,13 @@ void testApp::sortOutHiddenTriangles() {
 void testApp::drawPlate(ImageSet& entry, const std::vector<unsigned>& triangles) {
   ofTexture& texture = entry.plate.hasOwnTexture ? entry.plate.plateTexture : cameraGrabber.getTextureReference();
   glColor4f(1, 1, 1, 1);
+  // An opaque fragment blended gives itself, so blending would only cost its reads.
+  const bool opaque = opaqueTexture(texture);
+  if (opaque) glDisable(GL_BLEND);
   texture.bind();
   entry.plate.drawWidthTexCood(triangles);
   texture.unbind();
+  if (opaque) glEnable(GL_BLEND);
 }
 
 void testApp::drawPlate(ImageSet& entry) {
@@ -220,42 +230,75 @@ void testApp::drawPlate(ImageSet& entry) {
 // A blended copy onto transparent black keeps an opaque pixel as it is and squares a partial
 // alpha, scaling the colour by it: on this renderer, after at most eleven such copies every
 // pixel is opaque or transparent black, which blending leaves unchanged. A column takes two
-// copies a frame, so past the newest few columns blending only moves the recording: those
-// columns are copied exactly, and the newest are drawn blended as the whole once was.
+// copies a frame, so past the newest few columns blending would change nothing: the recording
+// is a ring in which columns stay where they are, and only the newest are drawn blended, as
+// the whole once was.
 static const int blendedColumns = 32;
 
-// Limits drawing to the newest columns of a buffer as wide as the recording.
-static void drawOnlyNewestColumns(int width, int height) {
-  glEnable(GL_SCISSOR_TEST);
-  glScissor(width - blendedColumns, 0, blendedColumns, height);
+namespace {
+// Calls draw(x, w) for the runs of columns [x, x + w) at which a buffer of storedWidth columns
+// keeps ring columns first to last of a ring of ringWidth: at first to last and one ring width
+// further right, within the buffer. first may lie below 0, where the ring's last columns are.
+// The twin, as wide as the ring, keeps each column once; the recording, twice as wide, keeps
+// each where the picture shows it and, unless that lies left of the buffer, one ring width
+// to the left, where the picture shows it once the head has passed the ring's end.
+template <typename Draw>
+void forEachRun(int first, int last, int ringWidth, int storedWidth, Draw draw) {
+  for (int offset : {0, ringWidth}) {
+    int from = std::max(first + offset, 0);
+    int to = std::min(last + offset, storedWidth - 1);
+    if (from <= to) draw(from, to - from + 1);
+  }
 }
+
+// Limits drawing to columns [x, x + w) and clears them to transparent black, for a blended
+// copy onto it.
+void clearColumns(int x, int w, int height) {
+  glScissor(x, 0, w, height);
+  ofClear(0, 0, 0, 0);
+}
+}  // namespace
 
 void testApp::recordSlitColumn() {
   const int width = static_cast<int>(sceneWidth);
   const int height = static_cast<int>(sceneHeight);
-  const int moved = width - blendedColumns;
+  slitHead = (slitHead + 1) % width;
+  const int first = slitHead + 1 - blendedColumns;
   GLint scissor[4];
   glGetIntegerv(GL_SCISSOR_BOX, scissor);
+  glEnable(GL_SCISSOR_TEST);
 
-  // Last frame's picture one pixel to the left, the canvas's slit column at its right end.
-  slitBackFbo.copyTo(slitFbo, 1, 0, moved, height, 0, 0);
+  // Last frame's newest columns blended once more where they lie, from the twin; the canvas's
+  // slit column as the newest. Right of the picture the ribbon's filter reaches past the
+  // newest: the newest goes there too, over the oldest column's second copy, which lies
+  // outside the picture and which the next frame's newest replaces. At the buffer's edge,
+  // clamping does the same.
   slitFbo.begin(true);
-  drawOnlyNewestColumns(width, height);
-  ofClear(0, 0, 0, 0);
-  slitBackFbo.draw(-1, 0, sceneWidth, sceneHeight);
-  slitColumnFbo.draw(sceneWidth - 1, 0, 1, sceneHeight);
-  glDisable(GL_SCISSOR_TEST);
+  forEachRun(first, slitHead - 1, width, 2 * width, [&](int x, int w) {
+    clearColumns(x, w, height);
+    slitBackFbo.draw(0, 0, sceneWidth, sceneHeight);
+    slitBackFbo.draw(sceneWidth, 0, sceneWidth, sceneHeight);
+  });
+  for (int x : {slitHead, slitHead + width, slitHead + width + 1}) {
+    if (x == 2 * width) continue;
+    clearColumns(x, 1, height);
+    slitColumnFbo.draw(static_cast<float>(x), 0, 1, sceneHeight);
+  }
   slitFbo.end();
 
-  // The twin: the same picture, blended once more.
-  slitFbo.copyTo(slitBackFbo, 0, 0, moved, height, 0, 0);
+  // The twin: the same newest columns, blended once more.
   slitBackFbo.begin(true);
-  drawOnlyNewestColumns(width, height);
-  ofClear(0, 0, 0, 0);
-  slitFbo.draw(0, 0, sceneWidth, sceneHeight);
-  glDisable(GL_SCISSOR_TEST);
+  forEachRun(first, slitHead, width, width, [&](int x, int w) {
+    clearColumns(x, w, height);
+    slitFbo.draw(0, 0, 2 * sceneWidth, sceneHeight);
+  });
   slitBackFbo.end();
+  glDisable(GL_SCISSOR_TEST);
   glScissor(scissor[0], scissor[1], scissor[2], scissor[3]);
+}
+
+void testApp::readRecording(ofPixels& pixels) {
+  slitFbo.readToPixels(pixels, slitHead + 1, 0, static_cast<int>(sceneWidth), static_cast<int>(sceneHeight));
 }
 
 void testApp::drawHoverOutlines() {

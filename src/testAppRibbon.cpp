@@ -75,6 +75,10 @@ void testApp::drawRibbon() {
   glScalef(-1, 1, 1);
   ofTexture& recorded = slitFbo.getTextureReference();
   recorded.bind();
+  // The mesh's coordinates are picture columns; the picture starts after the head.
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glTranslatef(static_cast<float>(slitHead + 1), 0, 0);
   glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_VERTEX_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
@@ -84,6 +88,8 @@ void testApp::drawRibbon() {
   // The vertex alpha fades the last quarter of the picture out.
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 2 * ribbonSegments);
   glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
   recorded.unbind();
   glDisableClientState(GL_COLOR_ARRAY);
   glDisableClientState(GL_VERTEX_ARRAY);

@@ -88,7 +88,7 @@ void testApp::composeLongPicture(ofPixels& pixels) {
   // The recording on the left, the canvas beside it: its slit column next to the newest one.
   composite.begin(true);
   ofClear(0, 0, 0, 0);
-  slitFbo.draw(0, 0, sceneWidth, sceneHeight);
+  slitFbo.getTextureReference().drawSubsection(0, 0, sceneWidth, sceneHeight, static_cast<float>(slitHead + 1), 0);
   canvasFbo.draw(sceneWidth, 0, sceneWidth * 0.5f, sceneHeight);
   composite.end();
 

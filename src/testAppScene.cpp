@@ -93,7 +93,10 @@ void testApp::drawSkyBox() {
   glRotatef(-2 * ofGetElapsedTimef(), 0, 1, 0);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
+  // The sky is opaque: blending it would give the same pixels after reading the window's.
+  glDisable(GL_BLEND);
   if (skyboxDir.numFiles() > 0) skyBox.draw();
+  glEnable(GL_BLEND);
   glDepthMask(GL_TRUE);
   glEnable(GL_DEPTH_TEST);
   glPopMatrix();

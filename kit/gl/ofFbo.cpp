@@ -146,18 +146,27 @@ void ofFbo::draw(float x, float y) { draw(x, y, getWidth(), getHeight()); }
 void ofFbo::draw(float x, float y, float w, float h) { texture.draw(x, y, w, h); }
 
 void ofFbo::readToPixels(ofPixels& pixels, int attachmentPoint) {
+  if (fbo && attachmentPoint != 0) {
+    ofLogError("ofFbo") << "readToPixels(): there is no colour attachment " << attachmentPoint;
+    return;
+  }
+  readToPixels(pixels, 0, 0, settings.width, settings.height);
+}
+
+void ofFbo::readToPixels(ofPixels& pixels, int x, int y, int w, int h) {
   if (!fbo) {
     pixels.clear();
     return;
   }
-  if (attachmentPoint != 0) {
-    ofLogError("ofFbo") << "readToPixels(): there is no colour attachment " << attachmentPoint;
+  if (x < 0 || y < 0 || w <= 0 || h <= 0 || w > settings.width - x || h > settings.height - y) {
+    ofLogError("ofFbo") << "readToPixels(): the block of " << w << " x " << h << " at (" << x << ", " << y
+                        << ") is not inside the buffer of " << settings.width << " x " << settings.height;
+    pixels.clear();
     return;
   }
   ofImageType type = isRgb(settings.internalformat) ? OF_IMAGE_COLOR : OF_IMAGE_COLOR_ALPHA;
-  if (pixels.getWidth() != settings.width || pixels.getHeight() != settings.height ||
-      pixels.getImageType() != type) {
-    pixels.allocate(settings.width, settings.height, type);
+  if (pixels.getWidth() != w || pixels.getHeight() != h || pixels.getImageType() != type) {
+    pixels.allocate(w, h, type);
   }
 
   GLint previousRead = 0;
@@ -168,8 +177,7 @@ void ofFbo::readToPixels(ofPixels& pixels, int attachmentPoint) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   // GL's row 0 is texture row 0, which is the row drawn at y = 0.
-  glReadPixels(0, 0, settings.width, settings.height, type == OF_IMAGE_COLOR ? GL_RGB : GL_RGBA,
-               GL_UNSIGNED_BYTE, pixels.getPixels());
+  glReadPixels(x, y, w, h, type == OF_IMAGE_COLOR ? GL_RGB : GL_RGBA, GL_UNSIGNED_BYTE, pixels.getPixels());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
   glPixelStorei(GL_PACK_ALIGNMENT, alignment);
 }

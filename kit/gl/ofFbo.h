@@ -39,6 +39,9 @@ public:
   void draw(float x, float y, float w, float h);
   // Reads the colour texture into pixels: RGB for an RGB buffer, RGBA otherwise.
   void readToPixels(ofPixels& pixels, int attachmentPoint = 0);
+  // The same for the w × h block at (x, y); a block not wholly inside the buffer reads
+  // nothing, with an error line.
+  void readToPixels(ofPixels& pixels, int x, int y, int w, int h);
   // Copies the w × h block at (x, y) of the colour texture, unchanged, to (toX, toY) of
   // target's colour texture. The frame buffer bindings stay as they were; the scissor
   // test, when on, limits the copy as it limits drawing.

@@ -88,15 +88,27 @@ void ofTexture::draw(float x, float y, float w, float h) {
   if (!texture) return;
   float s = texture->target == GL_TEXTURE_2D ? 1.0f : static_cast<float>(texture->width);
   float t = texture->target == GL_TEXTURE_2D ? 1.0f : static_cast<float>(texture->height);
+  drawQuad(x, y, w, h, 0, 0, s, t);
+}
+
+void ofTexture::drawSubsection(float x, float y, float w, float h, float sx, float sy) {
+  if (!texture) return;
+  // A 2D texture's coordinates run from 0 to 1 over its size.
+  float sw = texture->target == GL_TEXTURE_2D ? static_cast<float>(texture->width) : 1.0f;
+  float sh = texture->target == GL_TEXTURE_2D ? static_cast<float>(texture->height) : 1.0f;
+  drawQuad(x, y, w, h, sx / sw, sy / sh, (sx + w) / sw, (sy + h) / sh);
+}
+
+void ofTexture::drawQuad(float x, float y, float w, float h, float s0, float t0, float s1, float t1) {
   bind();
   glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
+  glTexCoord2f(s0, t0);
   glVertex3f(x, y, 0);
-  glTexCoord2f(s, 0);
+  glTexCoord2f(s1, t0);
   glVertex3f(x + w, y, 0);
-  glTexCoord2f(s, t);
+  glTexCoord2f(s1, t1);
   glVertex3f(x + w, y + h, 0);
-  glTexCoord2f(0, t);
+  glTexCoord2f(s0, t1);
   glVertex3f(x, y + h, 0);
   glEnd();
   unbind();

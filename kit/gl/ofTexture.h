@@ -22,6 +22,8 @@ public:
   // A quad with texture row 0 at y, in the current colour.
   void draw(float x, float y);
   void draw(float x, float y, float w, float h);
+  // A quad at (x, y), w × h, showing the texture's w × h block at (sx, sy), pixel for pixel.
+  void drawSubsection(float x, float y, float w, float h, float sx, float sy);
   // Enables the texture's target and binds it on the active unit; unbind undoes both.
   void bind();
   void unbind();
@@ -35,6 +37,9 @@ public:
   int getInternalFormat() const;
 
 private:
+  // A quad at (x, y), w × h, with texture coordinates (s0, t0) to (s1, t1).
+  void drawQuad(float x, float y, float w, float h, float s0, float t0, float s1, float t1);
+
   struct Texture {
     GLuint id = 0;
     GLenum target = GL_TEXTURE_RECTANGLE_ARB;

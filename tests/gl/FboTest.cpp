@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 
 #include "GlContext.h"
 #include "GlDraw.h"
@@ -222,6 +223,35 @@ TEST_F(GlTest, AnFboOfNoSizeDoesNothing) {
   // The marks went to the window, which is still the target.
   EXPECT_EQ(GlContext::windowPixel(12, 12), red);
   EXPECT_EQ(GlContext::windowPixel(1, 1), black);
+}
+
+TEST_F(GlTest, ABlockReadsBackOnlyWhatLiesInIt) {
+  ofFbo fbo;
+  fbo.allocate(fboSettings(64, 48));
+  drawMarks(fbo);
+  ofPixels pixels;
+  fbo.readToPixels(pixels, 8, 3, 44, 38);
+  ASSERT_EQ(pixels.getWidth(), 44);
+  ASSERT_EQ(pixels.getHeight(), 38);
+  EXPECT_EQ(pixelAt(pixels, 2, 2), red);
+  EXPECT_EQ(pixelAt(pixels, 42, 37), green);
+  EXPECT_EQ(nonBlack(pixels), 2);
+  fbo.readToPixels(pixels, 50, 40, 14, 8);
+  EXPECT_EQ(pixelAt(pixels, 0, 0), green);
+  EXPECT_EQ(nonBlack(pixels), 1);
+
+  struct Case {
+    int x, y, w, h;
+  };
+  const Case outside[] = {{-1, 0, 10, 10}, {0, -1, 10, 10}, {55, 0, 10, 10}, {0, 40, 10, 9}, {0, 0, 0, 10}, {0, 0, 10, -1}};
+  for (const Case& c : outside) {
+    testing::internal::CaptureStderr();
+    fbo.readToPixels(pixels, c.x, c.y, c.w, c.h);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[ofFbo:error] readToPixels(): the block of " + std::to_string(c.w) + " x " + std::to_string(c.h) +
+                  " at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ") is not inside the buffer of 64 x 48\n");
+    EXPECT_FALSE(pixels.isAllocated());
+  }
 }
 
 TEST_F(GlTest, AnRgbFboReadsBackThreeChannels) {

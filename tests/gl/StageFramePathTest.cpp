@@ -20,11 +20,8 @@ namespace {
 
 using Rgba = std::array<int, 4>;
 
-// Where two buffers first differ, or an empty text.
-std::string firstDifference(ofFbo& actual, ofFbo& expected) {
-  ofPixels a, e;
-  actual.readToPixels(a);
-  expected.readToPixels(e);
+// Where two pictures first differ, or an empty text.
+std::string firstDifference(const ofPixels& a, const ofPixels& e) {
   if (a.getWidth() != e.getWidth() || a.getHeight() != e.getHeight()) return "the sizes differ";
   const size_t size = size_t(a.getWidth()) * a.getHeight() * 4;
   const unsigned char* pa = a.getPixels();
@@ -41,6 +38,36 @@ std::string firstDifference(ofFbo& actual, ofFbo& expected) {
            std::to_string(want[3]);
   }
   return "";
+}
+
+ofPixels pixelsOf(ofFbo& fbo) {
+  ofPixels pixels;
+  fbo.readToPixels(pixels);
+  return pixels;
+}
+
+std::string firstDifference(ofFbo& actual, ofFbo& expected) { return firstDifference(pixelsOf(actual), pixelsOf(expected)); }
+
+// The recording as the stage keeps it, in picture order.
+ofPixels recordingOf(testApp& app) {
+  ofPixels pixels;
+  app.readRecording(pixels);
+  return pixels;
+}
+
+// The twin, held once per ring column, in picture order: picture column x at ring column
+// head + 1 + x.
+ofPixels unrolledTwin(testApp& app) {
+  ofPixels ring = pixelsOf(app.slitBackFbo);
+  ofPixels unrolled;
+  unrolled.allocate(1920, 1080, OF_IMAGE_COLOR_ALPHA);
+  for (int y = 0; y < 1080; ++y) {
+    for (int x = 0; x < 1920; ++x) {
+      int r = (app.slitHead + 1 + x) % 1920;
+      std::memcpy(unrolled.getPixels() + (size_t(y) * 1920 + x) * 4, ring.getPixels() + (size_t(y) * 1920 + r) * 4, 4);
+    }
+  }
+  return unrolled;
 }
 
 void clearFbo(ofFbo& fbo) {
@@ -99,6 +126,23 @@ struct ReferenceFrame {
       if (entry.hovered) entry.plate.draw(1);
     }
     canvas.end();
+  }
+
+  // The long picture as the save composed it: the canvas without outlines, beside the
+  // recording drawn whole.
+  ofPixels longPicture(testApp& app) {
+    canvas.begin(true);
+    ofClear(0, 0, 0, 0);
+    for (ImageSet& entry : app.plates) app.drawPlate(entry);
+    canvas.end();
+    ofFbo composite;
+    composite.allocate(rgbaBuffer(2880, 1080, 0));
+    composite.begin(true);
+    ofClear(0, 0, 0, 0);
+    slit.draw(0, 0, 1920, 1080);
+    canvas.draw(1920, 0, 960, 1080);
+    composite.end();
+    return pixelsOf(composite);
   }
 };
 
@@ -206,8 +250,10 @@ TEST_F(StageFramePath, ElevenBlendedCopiesSettleEveryColourAndAlpha) {
   EXPECT_EQ(firstDifference(*target, alone), "") << "opaque over every colour and alpha";
 }
 
-// 600 frames of plates pushed across the slit, resting, hovered and pushed off the canvas:
-// the recording, its twin and the canvas stay byte for byte what the former path made.
+// 600 frames of plates pushed across the slit, resting, hovered and pushed off the canvas,
+// the recording's head passing the ring's end halfway: the recording in picture order, its
+// twin and the canvas stay byte for byte what the former path made, and so does the long
+// picture saved around the ring's end.
 TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFullCopiesGave) {
   // Opaque plates lie over parts of others, hiding them; the partly transparent one on top
   // hides nothing.
@@ -226,9 +272,11 @@ TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFul
     ofVec2f to = grabs[i] + offset + ofVec2f(120 * std::sin(t), 40 * std::sin(0.6f * t));
     app->plates[i].plate.drag(to.x, to.y, true);
   };
+  // The buffers are all transparent, so any head holds the same picture.
+  app->slitHead = 1920 - 300;
 
   ReferenceFrame reference;
-  int partial = 0;
+  int partial = 0, saved = 0;
   for (int frame = 0; frame < 600; ++frame) {
     const bool moving = frame < 200 || (frame >= 300 && frame < 450);
     // The plate at index 1 goes off the canvas to the left; released, it is removed.
@@ -255,19 +303,27 @@ TEST_F(StageFramePath, RecordingAndCanvasAreTheSameAsEveryPlateRenderedAndTwoFul
     }
     if (leaving && app->plates.size() == 4) grabs.erase(grabs.begin() + 1);
 
-    ASSERT_EQ(firstDifference(app->slitFbo, reference.slit), "") << "recording, frame " << frame;
+    ofPixels recording = recordingOf(*app);
+    ASSERT_EQ(firstDifference(recording, pixelsOf(reference.slit)), "") << "recording, frame " << frame;
     ASSERT_EQ(firstDifference(app->canvasFbo, reference.canvas), "") << "canvas, frame " << frame;
     if (frame % 50 == 0) {
-      ofPixels recording;
-      app->slitFbo.readToPixels(recording);
       for (int y = 0; y < 1080; ++y) {
         int a = pixelAt(recording, 1919, y)[3];
         if (a > 0 && a < 255) ++partial;
       }
     }
+    // The head at the ring's end and either side of it, and once more after the last frame.
+    if (app->slitHead == 1918 || app->slitHead == 1919 || app->slitHead == 0 || frame == 599) {
+      ofPixels picture;
+      app->composeLongPicture(picture);
+      ASSERT_EQ(firstDifference(picture, reference.longPicture(*app)), "") << "long picture, head " << app->slitHead;
+      ++saved;
+    }
   }
+  EXPECT_EQ(app->slitHead, 300) << "the head passed the ring's end once";
+  EXPECT_EQ(saved, 4);
   EXPECT_EQ(app->plates.size(), 4u) << "a plate left the canvas and was removed";
-  EXPECT_EQ(firstDifference(app->slitBackFbo, reference.back), "") << "the recording's twin";
+  EXPECT_EQ(firstDifference(unrolledTwin(*app), pixelsOf(reference.back)), "") << "the recording's twin";
   EXPECT_GT(partial, 0) << "partly transparent pixels entered the recording";
 }
 

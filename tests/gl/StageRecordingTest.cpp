@@ -46,6 +46,13 @@ protected:
     fbo.readToPixels(pixels);
     return pixels;
   }
+
+  // The recording in picture order, the newest column at 1919.
+  ofPixels recording() {
+    ofPixels pixels;
+    app->readRecording(pixels);
+    return pixels;
+  }
 };
 
 TEST_F(StageRecording, CrossedRowsAreCountedStrictlyInsideThePlate) {
@@ -74,22 +81,24 @@ TEST_F(StageRecording, OverlappingPlatesAddUpAndABytePerRowSaturates) {
 }
 
 TEST_F(StageRecording, TheSlitColumnEntersAtTheRightAndMovesLeftOnePixelPerFrame) {
+  // The column enters near the ring's end and travels past it.
+  app->slitHead = 1900;
   app->plates.push_back(plateAt(0, 500));
   app->update();
-  ofPixels first = read(app->slitFbo);
+  ofPixels first = recording();
   EXPECT_EQ(pixelAt(first, 1919, 500), kRed);
   EXPECT_EQ(pixelAt(first, 1918, 500), kClear);
   EXPECT_EQ(pixelAt(first, 1919, 300), kClear) << "rows the plate does not cover stay transparent";
 
   app->plates.clear();
   for (int k = 0; k < 3; ++k) app->update();
-  ofPixels later = read(app->slitFbo);
+  ofPixels later = recording();
   EXPECT_EQ(pixelAt(later, 1916, 500), kRed);
   for (int x : {1917, 1918, 1919, 1915}) EXPECT_EQ(pixelAt(later, x, 500), kClear) << "column " << x;
 
   // Far from the newest columns the column travels on unchanged, row by row.
   for (int k = 3; k < 60; ++k) app->update();
-  ofPixels farther = read(app->slitFbo);
+  ofPixels farther = recording();
   for (int y = 0; y < 1080; ++y) {
     ASSERT_EQ(pixelAt(farther, 1859, y), pixelAt(first, 1919, y)) << "row " << y;
     ASSERT_EQ(pixelAt(farther, 1860, y), kClear) << "row " << y;
@@ -152,14 +161,14 @@ TEST_F(StageRecording, AHoveredPlateShowsItsOutlineOnTheCanvasButNotInTheRecordi
   app->plates.push_back(entry);
   app->update();
   ofPixels canvas = read(app->canvasFbo);
-  ofPixels recording = read(app->slitFbo);
+  ofPixels recorded = recording();
   int greenOnCanvas = 0, greenRecorded = 0;
   for (int y = 440; y < 560; ++y) {
     for (int x = 0; x < 120; ++x) {
       Rgba p = pixelAt(canvas, x, y);
       if (p[1] > 200 && p[0] < 100) ++greenOnCanvas;
     }
-    Rgba r = pixelAt(recording, 1919, y);
+    Rgba r = pixelAt(recorded, 1919, y);
     if (r[1] > 200 && r[0] < 100) ++greenRecorded;
   }
   EXPECT_GT(greenOnCanvas, 50);
@@ -169,12 +178,14 @@ TEST_F(StageRecording, AHoveredPlateShowsItsOutlineOnTheCanvasButNotInTheRecordi
 TEST_F(StageRecording, TheLongPictureJoinsTheNewestRecordedColumnToTheCanvasSlitColumn) {
   const Rgba older = {255, 0, 255, 255}, newest = {255, 0, 0, 255};
   const Rgba slitSide = {0, 0, 255, 255}, farSide = {0, 255, 0, 255}, middle = {255, 255, 0, 255};
-  // The recording's last two columns, drawn in by hand.
+  // The recording's last two columns, drawn in by hand where the picture lies with the head
+  // at 700.
+  app->slitHead = 700;
   app->slitFbo.begin(true);
   ofClear(0, 0, 0, 0);
   for (auto [x, c] : {std::pair{1918, older}, std::pair{1919, newest}}) {
     glColor4ub(static_cast<GLubyte>(c[0]), static_cast<GLubyte>(c[1]), static_cast<GLubyte>(c[2]), 255);
-    ofRect(static_cast<float>(x), 0, 1, 1080);
+    ofRect(static_cast<float>(700 + 1 + x), 0, 1, 1080);
   }
   glColor4f(1, 1, 1, 1);
   app->slitFbo.end();

@@ -97,6 +97,37 @@ TEST_F(GlTest, UploadedRowsOfAnyLengthDrawWithRowZeroOnTop) {
   EXPECT_EQ(alignment, 4);
 }
 
+// A block of a texture far from its origin, drawn pixel for pixel at another place: each
+// pixel shows its own texel, unfiltered, for a rectangle and for a 2D texture.
+TEST_F(GlTest, ASubsectionDrawsItsBlockPixelForPixel) {
+  // Every texel of its own colour, 4000 wide so that the block's coordinates are large.
+  const int w = 4000, h = 4;
+  std::vector<unsigned char> texels(size_t(w) * h * 4);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<unsigned char>(i % 4 == 3 ? 255 : (i * 7) % 251);
+  for (bool rectangle : {true, false}) {
+    SCOPED_TRACE(rectangle ? "rectangle" : "2D");
+    ofTexture texture;
+    texture.allocate(w, h, GL_RGBA, rectangle);
+    texture.loadData(texels.data(), w, h, GL_RGBA);
+    ofFbo fbo;
+    fbo.allocate(fboSettings(64, 8));
+    fbo.begin();
+    ofClear(0, 0, 0, 0);
+    texture.drawSubsection(3, 2, 50, 3, 3901, 1);
+    fbo.end();
+    ofPixels pixels;
+    fbo.readToPixels(pixels);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        bool inside = x >= 3 && x < 53 && y >= 2 && y < 5;
+        const unsigned char* t = &texels[(size_t(y - 2 + 1) * w + (x - 3 + 3901)) * 4];
+        Rgba expected = inside ? Rgba{t[0], t[1], t[2], t[3]} : clearBlack;
+        ASSERT_EQ(pixelAt(pixels, x, y), expected) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(GlTest, AnEmptyTextureDrawsNothingAndBreaksNothing) {
   ofTexture texture;
   texture.allocate(0, 0, GL_RGB, true);
@@ -105,6 +136,7 @@ TEST_F(GlTest, AnEmptyTextureDrawsNothingAndBreaksNothing) {
   texture.loadData(nullptr, 0, 0, GL_RGB);
   texture.draw(10, 10, 50, 50);
   texture.draw(10, 10);
+  texture.drawSubsection(10, 10, 5, 5, 1, 1);
   texture.bind();
   texture.unbind();
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
